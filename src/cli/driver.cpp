@@ -1,0 +1,65 @@
+#include "cli/driver.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/pin_list.h"
+#include "library/library_file.h"
+#include "run_settings.h"
+#include "symbol/symbol.h"
+
+namespace pinwright {
+
+namespace {
+
+// Each message is flushed at once so a script reading the output sees it
+// before the run goes on.
+void say(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void print_help(const console& io) {
+    std::fwrite(help_text.data(), 1, help_text.size(), io.out);
+    std::fflush(io.out);
+}
+
+int reject(const console& io, std::string_view message) {
+    say(io.out, message);
+    return 1;
+}
+
+}  // namespace
+
+int run(arguments args, const console& io) {
+    if (match("--quiet", args) == 0) say(io.out, "");
+    if (match("--help", args) != 0) {
+        print_help(io);
+        return 0;
+    }
+
+    run_settings settings;
+    const options_outcome options = read_options(args, settings);
+    if (!options.warning.empty()) say(io.out, options.warning);
+    if (options.rejection) return reject(io, *options.rejection);
+
+    std::vector<std::string_view> names;
+    if (const auto rejection = read_pin_list(args, settings, names)) return reject(io, *rejection);
+    if (!settings.quiet) say(io.out, "Pins: " + std::to_string(settings.pins));
+
+    const std::optional<symbol> sym = build_symbol(settings, names);
+    if (!sym)
+        return reject(io, "Symbol too large: its coordinates would not fit the library format");
+
+    if (!settings.quiet) say(io.out, "Saving library to: " + settings.libname);
+    if (const auto failure = save_library(settings.libname, *sym)) {
+        say(io.err, "Cannot write " + settings.libname + ": " + *failure);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace pinwright

@@ -1,0 +1,79 @@
+#include "cli/options.h"
+
+namespace pinwright {
+
+const std::string_view help_text =
+    "pinwright\n"
+    "Version: 1.1 - (05.05.2009)\n"
+    "\n"
+    "usage: pinwright <options> <pin_number> pin_name <pin_number> pin_name...\n"
+    "\n"
+    "options:\n"
+    "--name name_of_the_device   default: output\n"
+    "--type (DIL|QUAD|LINE)  default: DIL\n"
+    "--quiet\n"
+    "--auto_pin_type\n"
+    "\n"
+    "examples:\n"
+    "pinwright pin1 pin2 pin3 pin4 pin5 pin6\n"
+    "pinwright --name my_simple_device --type QUAD pin1 pin2 pin3 pin4 pin5 pin6 pin7 pin8\n"
+    "pinwright 3 pin3 2 pin2 1 pin1 4 pin4 5 pin5 6 pin6\n";
+
+namespace {
+
+std::string missing_value(std::string_view option) {
+    return "missing value for " + std::string(option) + "... use --help to get options";
+}
+
+}  // namespace
+
+bool holds_blank(std::string_view text) {
+    return text.find_first_of(" \t\r\n") != std::string_view::npos;
+}
+
+options_outcome read_options(arguments args, run_settings& settings) {
+    const int argc = static_cast<int>(args.size());
+    options_outcome outcome;
+
+    settings.start = 1;
+    settings.auto_types = match("--auto_pin_type", args) != 0;
+    settings.quiet = match("--quiet", args) != 0;
+    settings.start += settings.auto_types + settings.quiet;
+
+    if (int k = match("--name", args)) {
+        if (k + 1 >= argc) {
+            outcome.rejection = missing_value("--name");
+            return outcome;
+        }
+        settings.name = args[k + 1];
+        if (settings.name.empty() || holds_blank(settings.name)) {
+            outcome.rejection = "Device name cannot be empty or contain white space: \"" +
+                                std::string(settings.name) + "\"";
+            return outcome;
+        }
+        settings.start += 2;
+    }
+    settings.libname = std::string(settings.name) + ".lib";
+
+    if (int k = match("--type", args)) {
+        if (k + 1 >= argc) {
+            outcome.rejection = missing_value("--type");
+            return outcome;
+        }
+        std::string_view keyword = args[k + 1];
+        if (equals_ignore_case(keyword, "DIL")) {
+            settings.type = symbol_layout::DIL;
+        } else if (equals_ignore_case(keyword, "QUAD")) {
+            settings.type = symbol_layout::QUAD;
+        } else if (equals_ignore_case(keyword, "LINE")) {
+            settings.type = symbol_layout::LINE;
+        } else {
+            settings.type = symbol_layout::DIL;
+            outcome.warning = "Warning: unknown --type. setting DIL as default";
+        }
+        settings.start += 2;
+    }
+    return outcome;
+}
+
+}  // namespace pinwright

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace pinwright {
+
+// The whole argument vector; position 0 is the invocation name.
+using arguments = std::span<const std::string_view>;
+
+// ASCII-only case folding, as strcasecmp does in the C locale.
+bool equals_ignore_case(std::string_view a, std::string_view b);
+
+// Position of the first argument equal to `text` ignoring case, or 0 when
+// there is none. The value after "--name" and the one after "--type" are
+// stepped over, so a device name or layout keyword never reads as an option
+// or a pin number. Position 0 takes part too, so a hit there also reads as
+// "not found" to every caller.
+int match(std::string_view text, arguments args);
+
+// For every pin number 1..count, the position match() would return for its
+// decimal text, found in one pass instead of one scan per number.
+// Index 0 is unused.
+std::vector<int> number_positions(arguments args, int count);
+
+}  // namespace pinwright

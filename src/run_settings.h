@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pinwright {
+
+// The values match the numbers the help text and users know the layouts by.
+enum class symbol_layout { DIL = 0, QUAD = 1, LINE = 2 };
+
+// Everything one run learns from its command line. The driver owns the only
+// instance; the other pieces read it or fill in their own fields.
+struct run_settings {
+    symbol_layout type = symbol_layout::DIL;
+    std::string_view name = "output";
+    std::string libname = "output.lib";
+    int start = 1;                 // position of the first pin argument
+    int pins = 0;                  // pin count (pairs, for a numbered list)
+    unsigned max_name_strlen = 4;  // longest pin argument in bytes, at least 4
+    bool numbered = false;         // pins given as number/name pairs
+    bool auto_types = false;
+    bool quiet = false;
+};
+
+}  // namespace pinwright

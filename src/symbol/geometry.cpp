@@ -1,0 +1,60 @@
+#include "symbol/geometry.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace pinwright {
+
+const layout_rules& rules_for(symbol_layout layout) {
+    switch (layout) {
+    case symbol_layout::QUAD: return quad_layout;
+    case symbol_layout::LINE: return line_layout;
+    case symbol_layout::DIL: break;
+    }
+    return dil_layout;
+}
+
+std::int32_t pin_length(std::int64_t pins) {
+    if (pins < 10) return 300;
+    if (pins < 100) return 350;
+    return 400;
+}
+
+std::int64_t round_up_200(std::int64_t value) {
+    const std::int64_t r = value % 200;
+    return r == 0 ? value : value - r + 200;
+}
+
+unsigned max_name_strlen(std::span<const std::string_view> pin_args) {
+    std::size_t longest = 4;
+    for (std::string_view arg : pin_args) longest = std::max(longest, arg.size());
+    return static_cast<unsigned>(
+        std::min<std::size_t>(longest, std::numeric_limits<unsigned>::max()));
+}
+
+std::optional<body_geometry> size_body(symbol_layout layout, std::int64_t pins,
+                                       std::int64_t max_name_strlen) {
+    // Every layout keeps its fields and pins within half the larger body side
+    // plus the pin length (the fields stand at most 120 beyond the body, which
+    // is less than any pin length), so bounding that bounds every coordinate.
+    constexpr std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t longest_name = limit / 100;
+    if (pins < 1 || pins > limit || max_name_strlen > longest_name) return std::nullopt;
+
+    const raw_size raw = rules_for(layout).size(pins, max_name_strlen);
+    const std::int64_t width = round_up_200(raw.width);
+    const std::int64_t height = round_up_200(raw.height);
+    const std::int64_t d = pin_length(pins);
+    if (std::max(width, height) / 2 + d > limit || std::max(width, height) > limit)
+        return std::nullopt;
+
+    body_geometry body;
+    body.pins = coord(pins);
+    body.d = coord(d);
+    body.body_width = coord(width);
+    body.body_height = coord(height);
+    body.pin_offset = coord(width / 2 + d);
+    return body;
+}
+
+}  // namespace pinwright

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "run_settings.h"
+
+namespace pinwright {
+
+// Library units (mils), origin at the body centre, y upward.
+struct point {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// Orientation is the direction the pin runs from its connection point:
+// 'R', 'L', 'U' or 'D'.
+struct pin_placement {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    char orientation = 'R';
+};
+
+struct field_positions {
+    point reference;
+    point name;
+    char name_orientation = 'V';  // 'V' vertical or 'H' horizontal text
+};
+
+// The sized body every layout places its fields and pins around.
+struct body_geometry {
+    std::int32_t pins = 0;
+    std::int32_t d = 0;  // pin length
+    std::int32_t body_width = 0;
+    std::int32_t body_height = 0;
+    std::int32_t pin_offset = 0;  // centre to the connection point of a side pin
+};
+
+// Body size before rounding; wide enough that no pin count or name length
+// can overflow it.
+struct raw_size {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+// What each layout answers. Placement arithmetic runs in 64 bits; the body
+// is only accepted when every coordinate it leads to fits in 32.
+struct layout_rules {
+    raw_size (*size)(std::int64_t pins, std::int64_t max_name_strlen);
+    field_positions (*fields)(const body_geometry& body);
+    pin_placement (*place_pin)(const body_geometry& body, std::int64_t i);
+};
+
+extern const layout_rules dil_layout;
+extern const layout_rules quad_layout;
+extern const layout_rules line_layout;
+
+const layout_rules& rules_for(symbol_layout layout);
+
+std::int32_t pin_length(std::int64_t pins);
+
+// Rounds up to the next multiple of 200; multiples stay as they are.
+std::int64_t round_up_200(std::int64_t value);
+
+// Longest argument in bytes, never below 4.
+unsigned max_name_strlen(std::span<const std::string_view> pin_args);
+
+// Sizes the body, or nothing when a coordinate of the symbol would not fit
+// the format's 32-bit integers.
+std::optional<body_geometry> size_body(symbol_layout layout, std::int64_t pins,
+                                       std::int64_t max_name_strlen);
+
+// Narrows a value that size_body() has already bounded.
+inline std::int32_t coord(std::int64_t value) { return static_cast<std::int32_t>(value); }
+
+}  // namespace pinwright

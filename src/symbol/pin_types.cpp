@@ -1,0 +1,39 @@
+#include "symbol/pin_types.h"
+
+#include <array>
+#include <cstddef>
+
+namespace pinwright {
+
+namespace {
+
+constexpr std::array<std::string_view, 13> power_pin_names = {
+    "GND",  "VCC",    "VDD",   "VDDFLASH", "VSS",     "AGND",  "DGND",
+    "VREF", "ADVREF", "VDDIN", "VDDCORE",  "VDDIO",   "VDDPLL",
+};
+
+// Compares without copying: only ASCII letters fold, so a UTF-8 byte never
+// matches an ASCII one by accident.
+bool equals_upper(std::string_view name, std::string_view upper) {
+    if (name.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+char classify_pin(std::string_view pin_name, bool auto_types) {
+    if (!auto_types) return 'P';
+    for (std::string_view power : power_pin_names)
+        if (equals_upper(pin_name, power)) return 'W';
+    if (equals_upper(pin_name, "VDDOUT")) return 'w';
+    if (equals_upper(pin_name, "PLLRC")) return 'P';
+    if (equals_upper(pin_name, "DDM") || equals_upper(pin_name, "DDP")) return 'B';
+    return 'U';
+}
+
+}  // namespace pinwright

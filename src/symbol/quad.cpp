@@ -1,0 +1,41 @@
+// Square body with pins on all four edges, counter-clockwise from the top of
+// the left edge: down the left, along the bottom, up the right, back along
+// the top.
+#include "symbol/geometry.h"
+
+namespace pinwright {
+
+namespace {
+
+raw_size size(std::int64_t n, std::int64_t x) {
+    const std::int64_t side = 100 * x + 25 * n + 200;
+    return {side, side};
+}
+
+field_positions fields(const body_geometry& body) {
+    const std::int32_t half = body.body_width / 2;
+    return {{-half + 60, half + 60}, {0, 0}, 'H'};
+}
+
+pin_placement place_pin(const body_geometry& body, std::int64_t i) {
+    const std::int64_t n = body.pins;
+    const std::int64_t q = n / 4;
+    const std::int64_t h = n / 2;
+    const std::int64_t t = (3 * n) / 4;
+    // Truncation toward zero makes the negative eighth exactly -e (for five
+    // pins 62 and -62), which counts other than multiples of 4 rely on.
+    const std::int64_t e = (100 * n) / 8;
+    const std::int64_t e_neg = (-100 * n) / 8;
+    const std::int32_t po = body.pin_offset;
+
+    if (i <= q) return {-po, coord(e - 100 * i + 50), 'R'};
+    if (i <= h) return {coord(100 * (i - q) + e_neg - 50), -po, 'U'};
+    if (i <= t) return {po, coord(e_neg + 100 * (i - h) - 50), 'L'};
+    return {coord(e - 100 * (i - t) + 50), po, 'D'};
+}
+
+}  // namespace
+
+const layout_rules quad_layout = {size, fields, place_pin};
+
+}  // namespace pinwright

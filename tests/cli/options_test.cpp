@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+#include <string_view>
+#include <vector>
+
+#include "cli/options.h"
+
+namespace pinwright {
+namespace {
+
+struct options_case {
+    std::vector<std::string_view> args;
+    int start;
+    std::string_view name;
+    symbol_layout type;
+    bool quiet;
+    bool auto_types;
+    std::string_view warning;
+};
+
+void PrintTo(const options_case& c, std::ostream* os) { *os << testing::command_line(c.args); }
+
+class reading_options : public ::testing::TestWithParam<options_case> {};
+
+TEST_P(reading_options, fills_the_settings_and_counts_the_slots) {
+    const options_case& c = GetParam();
+    std::vector<std::string_view> args{"pinwright"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    run_settings settings;
+    const options_outcome outcome = read_options(args, settings);
+    ASSERT_FALSE(outcome.rejection) << *outcome.rejection;
+    EXPECT_EQ(settings.start, c.start);
+    EXPECT_EQ(settings.name, c.name);
+    EXPECT_EQ(settings.libname, std::string(c.name) + ".lib");
+    EXPECT_EQ(settings.type, c.type);
+    EXPECT_EQ(settings.quiet, c.quiet);
+    EXPECT_EQ(settings.auto_types, c.auto_types);
+    EXPECT_EQ(outcome.warning, c.warning);
+}
+
+constexpr auto DIL = symbol_layout::DIL;
+constexpr auto QUAD = symbol_layout::QUAD;
+constexpr auto LINE = symbol_layout::LINE;
+constexpr std::string_view unknown = "Warning: unknown --type. setting DIL as default";
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, reading_options,
+    ::testing::Values(
+        options_case{{"a", "b"}, 1, "output", DIL, false, false, ""},
+        options_case{{"--name", "my_simple_device", "--type", "QUAD", "p"},
+                     5, "my_simple_device", QUAD, false, false, ""},
+        options_case{{"--type", "quad", "a"}, 3, "output", QUAD, false, false, ""},
+        options_case{{"--TYPE", "Line", "a"}, 3, "output", LINE, false, false, ""},
+        options_case{{"--type", "dil", "a"}, 3, "output", DIL, false, false, ""},
+        options_case{{"--type", "Foo", "a", "b"}, 3, "output", DIL, false, false, unknown},
+        options_case{{"--quiet", "--Auto_Pin_Type", "a"}, 3, "output", DIL, true, true, ""},
+        // Options after the pins are obeyed, but the pin list still starts at
+        // the slot count.
+        options_case{{"a", "b", "--quiet"}, 2, "output", DIL, true, false, ""},
+        options_case{{"--quiet", "--quiet", "a"}, 2, "output", DIL, true, false, ""},
+        options_case{{"--name", "--quiet", "a", "b"}, 3, "--quiet", DIL, false, false, ""},
+        options_case{{"--name", "--type", "QUAD", "a", "b"}, 3, "--type", DIL, false, false, ""},
+        options_case{{"--name", "1", "1", "x"}, 3, "1", DIL, false, false, ""},
+        options_case{{"--name", "caf\xC3\xA9~\"x\"", "a"}, 3, "caf\xC3\xA9~\"x\"", DIL, false,
+                     false, ""}));
+
+struct rejection_case {
+    std::vector<std::string_view> args;
+    std::string_view message;
+};
+
+void PrintTo(const rejection_case& c, std::ostream* os) { *os << testing::command_line(c.args); }
+
+class rejecting_options : public ::testing::TestWithParam<rejection_case> {};
+
+TEST_P(rejecting_options, stops_with_one_line) {
+    const rejection_case& c = GetParam();
+    std::vector<std::string_view> args{"pinwright"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    run_settings settings;
+    const options_outcome outcome = read_options(args, settings);
+    ASSERT_TRUE(outcome.rejection);
+    EXPECT_EQ(*outcome.rejection, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, rejecting_options,
+    ::testing::Values(
+        rejection_case{{"a", "--name"}, "missing value for --name... use --help to get options"},
+        rejection_case{{"--quiet", "--type"},
+                       "missing value for --type... use --help to get options"},
+        rejection_case{{"--name", "", "a"},
+                       "Device name cannot be empty or contain white space: \"\""},
+        rejection_case{{"--name", "my dev", "a"},
+                       "Device name cannot be empty or contain white space: \"my dev\""},
+        rejection_case{{"--name", "a\tb", "a"},
+                       "Device name cannot be empty or contain white space: \"a\tb\""},
+        rejection_case{{"--name", "a\r", "a"},
+                       "Device name cannot be empty or contain white space: \"a\r\""},
+        rejection_case{{"--name", "a\nb", "a"},
+                       "Device name cannot be empty or contain white space: \"a\nb\""}));
+
+}  // namespace
+}  // namespace pinwright

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/pin_list.h"
+
+namespace pinwright {
+namespace {
+
+struct pin_list_case {
+    std::vector<std::string_view> args;  // after the invocation name
+    int start;
+    bool numbered;
+    std::vector<std::string_view> names;
+};
+
+void PrintTo(const pin_list_case& c, std::ostream* os) { *os << testing::command_line(c.args); }
+
+class accepted_pin_list : public ::testing::TestWithParam<pin_list_case> {};
+
+TEST_P(accepted_pin_list, names_every_pin_in_order) {
+    const pin_list_case& c = GetParam();
+    std::vector<std::string_view> args{"pinwright"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    run_settings settings;
+    settings.start = c.start;
+    std::vector<std::string_view> names;
+    const auto rejection = read_pin_list(args, settings, names);
+    ASSERT_FALSE(rejection) << *rejection;
+    EXPECT_EQ(settings.numbered, c.numbered);
+    EXPECT_EQ(settings.pins, static_cast<int>(c.names.size()));
+    EXPECT_EQ(names, c.names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, accepted_pin_list,
+    ::testing::Values(
+        pin_list_case{{"pin1", "pin2", "pin3"}, 1, false, {"pin1", "pin2", "pin3"}},
+        pin_list_case{{"3", "pin3", "2", "pin2", "1", "pin1", "4", "pin4", "5", "pin5", "6", "pin6"},
+                      1, true, {"pin1", "pin2", "pin3", "pin4", "pin5", "pin6"}},
+        // A first argument reading as 0 leaves the list in order.
+        pin_list_case{{"0", "a", "1", "b"}, 1, false, {"0", "a", "1", "b"}},
+        pin_list_case{{"+0", "a"}, 1, false, {"+0", "a"}},
+        pin_list_case{{"0x1", "a"}, 1, false, {"0x1", "a"}},
+        // The search knows no roles: pin 2 is found at the name of pin 1.
+        pin_list_case{{"1", "2", "2", "1"}, 1, true, {"2", "2"}},
+        // The device name is stepped over, so pin 1 is the later "1".
+        pin_list_case{{"--name", "1", "1", "x"}, 3, true, {"x"}},
+        // Empty names are allowed; the writer marks them.
+        pin_list_case{{"a", "", "b"}, 1, false, {"a", "", "b"}},
+        pin_list_case{{"1", ""}, 1, true, {""}}));
+
+struct rejected_case {
+    std::vector<std::string_view> args;
+    std::string_view message;
+};
+
+void PrintTo(const rejected_case& c, std::ostream* os) { *os << testing::command_line(c.args); }
+
+class rejected_pin_list : public ::testing::TestWithParam<rejected_case> {};
+
+TEST_P(rejected_pin_list, says_why) {
+    const rejected_case& c = GetParam();
+    std::vector<std::string_view> args{"pinwright"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    run_settings settings;
+    std::vector<std::string_view> names;
+    const auto rejection = read_pin_list(args, settings, names);
+    ASSERT_TRUE(rejection);
+    EXPECT_EQ(*rejection, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, rejected_pin_list,
+    ::testing::Values(
+        rejected_case{{}, "no pins declared... use --help to get options"},
+        rejected_case{{"1", "a", "2"}, "Not all pins declared.."},
+        rejected_case{{"1", "a", "5", "b"}, "Cannot find pin number: 2\nAborting..."},
+        rejected_case{{"01", "a", "2", "b"}, "Cannot find pin number: 1\nAborting..."},
+        // A number standing last has no name to give.
+        rejected_case{{"1", "a", "b", "2"}, "Cannot find pin number: 2\nAborting..."},
+        // Any first argument atoi reads as nonzero makes a numbered list, however
+        // long its digit run; in order these would all be accepted.
+        rejected_case{{"99999999999999999999", "a"}, "Cannot find pin number: 1\nAborting..."},
+        rejected_case{{"4294967296", "a"}, "Cannot find pin number: 1\nAborting..."},
+        rejected_case{{"74HC00"}, "Not all pins declared.."},
+        rejected_case{{" \t-2", "a", "b"}, "Not all pins declared.."},
+        rejected_case{{"a", "b c", "d e"}, "Pin name cannot contain white space: \"b c\""},
+        rejected_case{{"VCC\r"}, "Pin name cannot contain white space: \"VCC\r\""},
+        // Pins are checked in number order, each right after it is found.
+        rejected_case{{"2", "x y", "1", "a\tb"}, "Pin name cannot contain white space: \"a\tb\""},
+        rejected_case{{"1", "a b", "3", "c"}, "Pin name cannot contain white space: \"a b\""},
+        rejected_case{{"1", "a", "3", "b c"}, "Cannot find pin number: 2\nAborting..."}));
+
+TEST(reads_as_nonzero, reads_like_atoi_without_its_overflow) {
+    for (std::string_view yes : {"1", "74HC00", "-3", "+7", " \n\t12", "0001", "00000000000000000009",
+                                 "18446744073709551616"})
+        EXPECT_TRUE(reads_as_nonzero(yes)) << yes;
+    for (std::string_view no : {"", "0", "000", "-0", "+", "pin1", "x1", "- 1", "++1", "0x10"})
+        EXPECT_FALSE(reads_as_nonzero(no)) << no;
+}
+
+TEST(max_name_strlen_in_pin_list, counts_number_arguments_of_a_numbered_list) {
+    std::vector<std::string_view> args{"pinwright", "123456", "a", "1", "b"};
+    run_settings settings;
+    std::vector<std::string_view> names;
+    // Pin 2 is missing, but the longest argument was measured first.
+    ASSERT_TRUE(read_pin_list(args, settings, names));
+    EXPECT_EQ(settings.max_name_strlen, 6u);
+}
+
+}  // namespace
+}  // namespace pinwright

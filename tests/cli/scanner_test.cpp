@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/scanner.h"
+
+namespace pinwright {
+namespace {
+
+struct match_case {
+    std::vector<std::string_view> args;  // position 0 is the invocation name
+    std::string_view text;
+    int expected;
+};
+
+void PrintTo(const match_case& c, std::ostream* os) { *os << testing::command_line(c.args); }
+
+class match_rule : public ::testing::TestWithParam<match_case> {};
+
+TEST_P(match_rule, finds_the_first_position_the_rule_allows) {
+    const match_case& c = GetParam();
+    EXPECT_EQ(match(c.text, c.args), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, match_rule,
+    ::testing::Values(
+        match_case{{"pinwright", "a", "--quiet"}, "--quiet", 2},
+        match_case{{"pinwright", "--QUIET"}, "--quiet", 1},
+        match_case{{"pinwright", "a", "b"}, "--quiet", 0},
+        // The value of --name is never an option...
+        match_case{{"pinwright", "--name", "--quiet", "a"}, "--quiet", 0},
+        // ...and a name of --type steps over the argument after it too.
+        match_case{{"pinwright", "--name", "--type", "QUAD", "a"}, "--type", 0},
+        match_case{{"pinwright", "--name", "--type", "QUAD", "a"}, "QUAD", 0},
+        match_case{{"pinwright", "--name", "--type", "QUAD", "a"}, "a", 4},
+        match_case{{"pinwright", "--type", "--help"}, "--help", 0},
+        match_case{{"pinwright", "--type", "x", "--help"}, "--help", 3},
+        // A hit on the invocation name reads as not found.
+        match_case{{"1", "a", "1"}, "1", 0},
+        // A trailing --name has nothing to step over.
+        match_case{{"pinwright", "a", "--name"}, "--name", 2},
+        match_case{{"pinwright", "a", "--name"}, "b", 0}));
+
+TEST(equals_ignore_case, folds_ascii_letters_only) {
+    EXPECT_TRUE(equals_ignore_case("--Auto_Pin_Type", "--auto_pin_type"));
+    EXPECT_FALSE(equals_ignore_case("--quiet", "--quiet "));
+    EXPECT_FALSE(equals_ignore_case("\xC3\xA9", "\xC3\x89"));  // é / É stay distinct
+    EXPECT_FALSE(equals_ignore_case("[", "{"));                // '[' + 32 is '{'
+}
+
+// The plain rule: one full scan per pin number.
+int slow_position(std::vector<std::string_view>& args, int number) {
+    const std::string text = std::to_string(number);
+    return match(text, args);
+}
+
+TEST(number_positions, agrees_with_one_match_per_number_on_generated_vectors) {
+    const std::vector<std::string_view> pool = {
+        "1", "2", "3", "4", "5", "01", "10", "12", "--name", "--NAME", "--type", "--Type",
+        "--quiet", "a", "b", "", "-1", "+2", " 3", "4294967297", "99999999999"};
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::string_view> args;
+        const int argc = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < argc; ++i) args.push_back(pool[random() % pool.size()]);
+        const int count = static_cast<int>(random() % 13);
+
+        const std::vector<int> fast = number_positions(args, count);
+        ASSERT_EQ(fast.size(), static_cast<std::size_t>(count) + 1);
+        for (int n = 1; n <= count; ++n)
+            ASSERT_EQ(fast[static_cast<std::size_t>(n)], slow_position(args, n))
+                << "round " << round << ", number " << n;
+    }
+}
+
+}  // namespace
+}  // namespace pinwright

@@ -1,0 +1,259 @@
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "support.h"
+
+namespace pinwright {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::entries;
+using testing::read_file;
+using testing::run_program;
+using testing::spawn_program;
+using testing::write_file;
+
+const std::string six_pins_dil =
+    "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06\n"
+    "#\n"
+    "#output\n"
+    "#\n"
+    "DEF output U 0 40 Y Y 1 F N\n"
+    "F0 \"U\" -340 460 60 H V C C\n"
+    "F1 \"output\" 0 0 60 V V C C\n"
+    "DRAW\n"
+    "S -400 -200 400 200 0 1 0 N\n"
+    "X pin1 1 -700 100 300 R 50 50 1 1 P   \n"
+    "X pin2 2 -700 0 300 R 50 50 1 1 P   \n"
+    "X pin3 3 -700 -100 300 R 50 50 1 1 P   \n"
+    "X pin4 4 700 -100 300 L 50 50 1 1 P   \n"
+    "X pin5 5 700 0 300 L 50 50 1 1 P   \n"
+    "X pin6 6 700 100 300 L 50 50 1 1 P   \n"
+    "ENDDRAW\n"
+    "ENDDEF\n"
+    "#\n"
+    "#End Library\n";
+
+const std::string eight_pins_quad =
+    "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06\n"
+    "#\n"
+    "#my_simple_device\n"
+    "#\n"
+    "DEF my_simple_device U 0 40 Y Y 1 F N\n"
+    "F0 \"U\" -340 460 60 H V C C\n"
+    "F1 \"my_simple_device\" 0 0 60 H V C C\n"
+    "DRAW\n"
+    "S -400 -400 400 400 0 1 0 N\n"
+    "X pin1 1 -700 50 300 R 50 50 1 1 P   \n"
+    "X pin2 2 -700 -50 300 R 50 50 1 1 P   \n"
+    "X pin3 3 -50 -700 300 U 50 50 1 1 P   \n"
+    "X pin4 4 50 -700 300 U 50 50 1 1 P   \n"
+    "X pin5 5 700 -50 300 L 50 50 1 1 P   \n"
+    "X pin6 6 700 50 300 L 50 50 1 1 P   \n"
+    "X pin7 7 50 700 300 D 50 50 1 1 P   \n"
+    "X pin8 8 -50 700 300 D 50 50 1 1 P   \n"
+    "ENDDRAW\n"
+    "ENDDEF\n"
+    "#\n"
+    "#End Library\n";
+
+const std::string six_pins_line_typed =
+    "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06\n"
+    "#\n"
+    "#output\n"
+    "#\n"
+    "DEF output U 0 40 Y Y 1 F N\n"
+    "F0 \"U\" 420 0 60 H V C C\n"
+    "F1 \"output\" 0 260 60 H V C C\n"
+    "DRAW\n"
+    "S -300 -200 300 200 0 1 0 N\n"
+    "X VCC 1 -250 -500 300 U 50 50 1 1 W   \n"
+    "X gnd 2 -150 -500 300 U 50 50 1 1 W   \n"
+    "X DDP 3 -50 -500 300 U 50 50 1 1 B   \n"
+    "X VDDOUT 4 50 -500 300 U 50 50 1 1 w   \n"
+    "X PLLRC 5 150 -500 300 U 50 50 1 1 P   \n"
+    "X PA0 6 250 -500 300 U 50 50 1 1 U   \n"
+    "ENDDRAW\n"
+    "ENDDEF\n"
+    "#\n"
+    "#End Library\n";
+
+struct golden_case {
+    std::string label;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string file;      // the one file the run leaves, or empty for none
+    std::string contents;  // checked when not empty
+};
+
+void PrintTo(const golden_case& c, std::ostream* os) { *os << c.label; }
+
+class golden : public testing::scratch_folder,
+               public ::testing::WithParamInterface<golden_case> {};
+
+TEST_P(golden, prints_and_writes_exactly_this) {
+    const golden_case& c = GetParam();
+    const testing::run_result result = run_program(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+    if (c.file.empty()) {
+        EXPECT_TRUE(entries(".").empty());
+    } else {
+        EXPECT_EQ(entries("."), std::vector<std::string>{c.file});
+        if (!c.contents.empty()) {
+            EXPECT_EQ(read_file(c.file), c.contents);
+        }
+    }
+}
+
+const std::string saving = "Saving library to: output.lib\n";
+const std::string help = "\n" + std::string(help_text);
+
+INSTANTIATE_TEST_SUITE_P(
+    runs, golden,
+    ::testing::Values(
+        golden_case{"ordered_dil", {"pin1", "pin2", "pin3", "pin4", "pin5", "pin6"}, 0,
+                    "\nPins: 6\n" + saving, "output.lib", six_pins_dil},
+        golden_case{"numbered_dil",
+                    {"3", "pin3", "2", "pin2", "1", "pin1", "4", "pin4", "5", "pin5", "6", "pin6"},
+                    0, "\nPins: 6\n" + saving, "output.lib", six_pins_dil},
+        golden_case{"quad_example",
+                    {"--name", "my_simple_device", "--type", "QUAD", "pin1", "pin2", "pin3", "pin4",
+                     "pin5", "pin6", "pin7", "pin8"},
+                    0, "\nPins: 8\nSaving library to: my_simple_device.lib\n",
+                    "my_simple_device.lib", eight_pins_quad},
+        golden_case{"line_with_types",
+                    {"--type", "LINE", "--auto_pin_type", "--quiet", "VCC", "gnd", "DDP", "VDDOUT",
+                     "PLLRC", "PA0"},
+                    0, "", "output.lib", six_pins_line_typed},
+        golden_case{"help_anywhere", {"a", "--HELP", "b"}, 0, help, "", ""},
+        golden_case{"quiet_help", {"--quiet", "--help"}, 0, std::string(help_text), "", ""},
+        golden_case{"no_arguments", {}, 1, "\nno pins declared... use --help to get options\n",
+                    "", ""},
+        golden_case{"only_options", {"--name", "x", "--type", "quad"}, 1,
+                    "\nno pins declared... use --help to get options\n", "", ""},
+        golden_case{"unknown_type_warns",
+                    {"--type", "Foo", "a", "b"}, 0,
+                    "\nWarning: unknown --type. setting DIL as default\nPins: 2\n" + saving,
+                    "output.lib", ""},
+        golden_case{"warning_survives_quiet", {"--quiet", "--type", "Foo"}, 1,
+                    "Warning: unknown --type. setting DIL as default\n"
+                    "no pins declared... use --help to get options\n",
+                    "", ""},
+        golden_case{"odd_numbered_list", {"1", "a", "2"}, 1, "\nNot all pins declared..\n", "",
+                    ""},
+        golden_case{"missing_pin_number", {"--quiet", "1", "a", "5", "b"}, 1,
+                    "Cannot find pin number: 2\nAborting...\n", "", ""},
+        golden_case{"missing_name_value", {"a", "--name"}, 1,
+                    "\nmissing value for --name... use --help to get options\n", "", ""},
+        golden_case{"device_name_with_space", {"--quiet", "--name", "my dev", "a"}, 1,
+                    "Device name cannot be empty or contain white space: \"my dev\"\n", "", ""},
+        golden_case{"pin_name_with_tab", {"a", "b\tc"}, 1,
+                    "\nPin name cannot contain white space: \"b\tc\"\n", "", ""},
+        golden_case{"device_name_as_number", {"--name", "1", "1", "x"}, 0,
+                    "\nPins: 1\nSaving library to: 1.lib\n", "1.lib", ""}),
+    [](const auto& info) { return info.param.label; });
+
+std::vector<std::string> pin_lines(const std::string& library) {
+    std::vector<std::string> pins;
+    for (const std::string& line : testing::lines_of(library))
+        if (line.rfind("X ", 0) == 0) pins.push_back(line);
+    return pins;
+}
+
+class whole_run : public testing::scratch_folder {};
+
+TEST_F(whole_run, options_after_the_pins_become_pin_names) {
+    ASSERT_EQ(run_program({"a", "b", "--quiet"}).out, "");
+    EXPECT_EQ(pin_lines(read_file("output.lib")),
+              (std::vector<std::string>{"X b 1 -800 0 300 R 50 50 1 1 P   ",
+                                        "X --quiet 2 800 0 300 L 50 50 1 1 P   "}));
+}
+
+TEST_F(whole_run, marks_an_empty_pin_name) {
+    ASSERT_EQ(run_program({"a", "", "b"}).status, 0);
+    EXPECT_EQ(pin_lines(read_file("output.lib"))[1], "X ~ 2 700 -25 300 L 50 50 1 1 P   ");
+}
+
+TEST_F(whole_run, replaces_an_existing_library) {
+    write_file("output.lib", "old library\n");
+    ASSERT_EQ(run_program({"pin1", "pin2", "pin3", "pin4", "pin5", "pin6"}).status, 0);
+    EXPECT_EQ(read_file("output.lib"), six_pins_dil);
+}
+
+TEST_F(whole_run, leaves_the_old_library_after_a_rejected_list) {
+    write_file("output.lib", "old library\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"1", "a", "5", "b"}, {"1", "a", "b", "2"}, {"a", "b c"}}) {
+        EXPECT_EQ(run_program(args).status, 1);
+        EXPECT_EQ(read_file("output.lib"), "old library\n");
+        EXPECT_EQ(entries("."), std::vector<std::string>{"output.lib"});
+    }
+}
+
+TEST_F(whole_run, fails_on_a_missing_folder) {
+    const testing::run_result result = run_program({"--name", "nowhere/dev", "a"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "\nPins: 1\nSaving library to: nowhere/dev.lib\n");
+    EXPECT_EQ(result.err, "Cannot write nowhere/dev.lib: No such file or directory\n");
+    EXPECT_TRUE(entries(".").empty());
+}
+
+TEST_F(whole_run, fails_on_a_name_taken_by_a_folder) {
+    fs::create_directory("output.lib");
+    const testing::run_result result = run_program({"--quiet", "a"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Cannot write output.lib: Is a directory\n");
+    EXPECT_EQ(entries("."), std::vector<std::string>{"output.lib"});
+    EXPECT_TRUE(fs::is_directory("output.lib"));
+}
+
+TEST_F(whole_run, keeps_the_old_library_when_the_disk_fills_up) {
+    fs::create_directory("small");
+    if (geteuid() != 0 || mount("tmpfs", "small", "tmpfs", 0, "size=128k") != 0)
+        GTEST_SKIP() << "needs root and tmpfs to make a full disk";
+    const std::string old = "old library\n";
+    write_file("small/dev.lib", old);
+    {
+        // Fill every block that is left.
+        std::FILE* filler = std::fopen("small/filler", "w");
+        const std::string block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {}
+        std::fclose(filler);
+    }
+    std::vector<std::string> args{"--quiet", "--name", "small/dev"};
+    for (int i = 0; i < 2000; ++i) args.push_back("pin" + std::to_string(i));
+    const testing::run_result result = run_program(args);
+    const std::string kept = read_file("small/dev.lib");
+    const std::vector<std::string> left = entries("small");
+    umount("small");
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Cannot write small/dev.lib: No space left on device\n");
+    EXPECT_EQ(kept, old);
+    EXPECT_EQ(left, (std::vector<std::string>{"dev.lib", "filler"}));
+}
+
+TEST_F(whole_run, the_program_reports_through_its_exit_status_and_streams) {
+    const testing::run_result ok = spawn_program({"pin1", "pin2", "pin3", "pin4", "pin5", "pin6"});
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, "\nPins: 6\n" + saving);
+    EXPECT_EQ(read_file("output.lib"), six_pins_dil);
+
+    const testing::run_result failed = spawn_program({"--name", "nowhere/x", "a"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "Cannot write nowhere/x.lib: No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace pinwright

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "library/eeschema.h"
+
+namespace pinwright {
+namespace {
+
+struct pin_line_case {
+    std::int32_t number, x, y;
+    char orientation;
+    std::string_view name;
+    char type;
+    std::string_view shape;
+    std::int32_t d;
+    std::string_view line;
+};
+
+void PrintTo(const pin_line_case& c, std::ostream* os) { *os << c.line; }
+
+class pin_line : public ::testing::TestWithParam<pin_line_case> {};
+
+TEST_P(pin_line, is_written_field_by_field) {
+    const pin_line_case& c = GetParam();
+    text_sink out;
+    draw_pin(out, c.number, c.x, c.y, c.orientation, c.name, c.type, c.shape, c.d);
+    EXPECT_EQ(out.text(), std::string(c.line) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, pin_line,
+    ::testing::Values(
+        pin_line_case{1, -700, 100, 'R', "pin1", 'P', " ", 300,
+                      "X pin1 1 -700 100 300 R 50 50 1 1 P   "},
+        pin_line_case{6, -250, -500, 'U', "VCC", 'W', " ", 300,
+                      "X VCC 6 -250 -500 300 U 50 50 1 1 W   "},
+        pin_line_case{40000, 2147483647, -2147483647 - 1, 'D', "n", 'w', "", 400,
+                      "X n 40000 2147483647 -2147483648 400 D 50 50 1 1 w "},
+        pin_line_case{2, 0, 0, 'L', "a", 'B', "IC", 350, "X a 2 0 0 350 L 50 50 1 1 B I C "},
+        // The format's own mark for a pin without a name.
+        pin_line_case{3, 700, 0, 'L', "", 'U', " ", 300, "X ~ 3 700 0 300 L 50 50 1 1 U   "},
+        pin_line_case{4, 1, 2, 'R', "~\"\xC3\xA9", 'P', " ", 300,
+                      "X ~\"\xC3\xA9 4 1 2 300 R 50 50 1 1 P   "}));
+
+TEST(write_library, prints_the_symbol_as_given) {
+    symbol sym;
+    sym.name = "chip";
+    sym.d = 350;
+    sym.body_width = 1000;
+    sym.body_height = 600;
+    sym.fields = {{620, 0}, {0, 360}, 'H'};
+    sym.pins = {{"a", 1, {-50, -650, 'U'}, 'P'}, {"b", 2, {50, -650, 'U'}, 'W'}};
+    text_sink out;
+    write_library(out, sym);
+    EXPECT_EQ(out.text(),
+              "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06\n"
+              "#\n"
+              "#chip\n"
+              "#\n"
+              "DEF chip U 0 40 Y Y 1 F N\n"
+              "F0 \"U\" 620 0 60 H V C C\n"
+              "F1 \"chip\" 0 360 60 H V C C\n"
+              "DRAW\n"
+              "S -500 -300 500 300 0 1 0 N\n"
+              "X a 1 -50 -650 350 U 50 50 1 1 P   \n"
+              "X b 2 50 -650 350 U 50 50 1 1 W   \n"
+              "ENDDRAW\n"
+              "ENDDEF\n"
+              "#\n"
+              "#End Library\n");
+}
+
+}  // namespace
+}  // namespace pinwright

@@ -1,0 +1,114 @@
+#include "support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "cli/driver.h"
+
+namespace pinwright::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string drain(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    char block[4096];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, n);
+    std::fclose(file);
+    return text;
+}
+
+}  // namespace
+
+run_result run_program(const std::vector<std::string>& args) {
+    std::vector<std::string_view> argv{"pinwright"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    run_result result;
+    result.status = run(argv, {out, err});
+    result.out = drain(out);
+    result.err = drain(err);
+    return result;
+}
+
+run_result spawn_program(const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(PINWRIGHT_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    // Output goes to files so a large run cannot fill a pipe and stall.
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    run_result result;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(fileno(out), 1);
+        dup2(fileno(err), 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = drain(out);
+    result.err = drain(err);
+    return result;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return lines;
+}
+
+void scratch_folder::SetUp() {
+    previous = fs::current_path();
+    std::string name = (fs::temp_directory_path() / "pinwright-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    folder = name;
+    fs::current_path(folder);
+}
+
+void scratch_folder::TearDown() {
+    fs::current_path(previous);
+    std::error_code ec;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(folder, ec);
+}
+
+}  // namespace pinwright::testing

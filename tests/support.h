@@ -1,0 +1,55 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pinwright::testing {
+
+struct run_result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program in-process with "pinwright" as the invocation name.
+run_result run_program(const std::vector<std::string>& args);
+
+// Runs the built executable with these arguments (invocation name added).
+run_result spawn_program(const std::vector<std::string>& args);
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& text);
+
+// Names of the entries of `folder`, sorted.
+std::vector<std::string> entries(const std::filesystem::path& folder);
+
+std::vector<std::string> lines_of(const std::string& text);
+
+// A command line as one would type it, for naming parameterised cases.
+template <class Args>
+std::string command_line(const Args& args) {
+    std::string text;
+    for (const auto& arg : args) {
+        if (!text.empty()) text += ' ';
+        text += '"';
+        text += arg;
+        text += '"';
+    }
+    return text;
+}
+
+// Gives each test a fresh current folder and removes it afterwards.
+class scratch_folder : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::filesystem::path folder;
+
+private:
+    std::filesystem::path previous;
+};
+
+}  // namespace pinwright::testing
