@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds pinwright, then either writes the example symbol or runs every test.
+#   ./build.sh example | test
+# As root on a Debian-family machine it installs what the build is missing.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode=${1:-}
+case "$mode" in
+  example | test) ;;
+  *) echo "usage: ./build.sh example|test" >&2; exit 2 ;;
+esac
+
+missing=()
+command -v cmake >/dev/null || missing+=(cmake)
+command -v make >/dev/null || missing+=(make)
+command -v g++ >/dev/null || missing+=(g++)
+if [ "$mode" = test ] && [ ! -e /usr/include/gtest/gtest.h ] && [ ! -e /usr/local/include/gtest/gtest.h ]; then
+  missing+=(libgtest-dev)
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  else
+    echo "pinwright needs these packages first: ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+tests=OFF
+[ "$mode" = test ] && tests=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPINWRIGHT_TESTS=$tests >/dev/null
+cmake --build build -j "$(nproc)"
+
+if [ "$mode" = example ]; then
+  ./build/pinwright --name my_simple_device --type QUAD pin1 pin2 pin3 pin4 pin5 pin6 pin7 pin8
+  cat my_simple_device.lib
+else
+  cd build && ctest --output-on-failure -j "$(nproc)"
+fi
