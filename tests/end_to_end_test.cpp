@@ -160,6 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "Device name cannot be empty or contain white space: \"my dev\"\n", "", ""},
         golden_case{"pin_name_with_tab", {"a", "b\tc"}, 1,
                     "\nPin name cannot contain white space: \"b\tc\"\n", "", ""},
+        golden_case{"numbered_with_types", {"--quiet", "--auto_pin_type", "2", "gnd", "1", "PA0"},
+                    0, "", "output.lib",
+                    "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06\n#\n#output\n#\n"
+                    "DEF output U 0 40 Y Y 1 F N\nF0 \"U\" -340 460 60 H V C C\n"
+                    "F1 \"output\" 0 0 60 V V C C\nDRAW\nS -400 -100 400 100 0 1 0 N\n"
+                    "X PA0 1 -700 0 300 R 50 50 1 1 U   \n"
+                    "X gnd 2 700 0 300 L 50 50 1 1 W   \n"
+                    "ENDDRAW\nENDDEF\n#\n#End Library\n"},
         golden_case{"device_name_as_number", {"--name", "1", "1", "x"}, 0,
                     "\nPins: 1\nSaving library to: 1.lib\n", "1.lib", ""}),
     [](const auto& info) { return info.param.label; });

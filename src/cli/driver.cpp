@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cli/options.h"
 #include "cli/pin_list.h"
@@ -46,11 +45,11 @@ int run(arguments args, const console& io) {
     if (!options.warning.empty()) say(io.out, options.warning);
     if (options.rejection) return reject(io, *options.rejection);
 
-    std::vector<std::string_view> names;
-    if (const auto rejection = read_pin_list(args, settings, names)) return reject(io, *rejection);
+    pin_names pins;
+    if (const auto rejection = read_pin_list(args, settings, pins)) return reject(io, *rejection);
     if (!settings.quiet) say(io.out, "Pins: " + std::to_string(settings.pins));
 
-    const std::optional<symbol> sym = build_symbol(settings, names);
+    const std::optional<symbol> sym = build_symbol(settings, pins.names());
     if (!sym)
         return reject(io, "Symbol too large: its coordinates would not fit the library format");
 

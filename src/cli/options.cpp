@@ -28,7 +28,12 @@ std::string missing_value(std::string_view option) {
 }  // namespace
 
 bool holds_blank(std::string_view text) {
-    return text.find_first_of(" \t\r\n") != std::string_view::npos;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' && (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'))
+            return true;
+    }
+    return false;
 }
 
 options_outcome read_options(arguments args, run_settings& settings) {

@@ -27,7 +27,7 @@ bool reads_as_nonzero(std::string_view text) {
 }
 
 std::optional<std::string> read_pin_list(arguments args, run_settings& settings,
-                                         std::vector<std::string_view>& names) {
+                                         pin_names& pins) {
     const int argc = static_cast<int>(args.size());
     if (settings.start >= argc) return "no pins declared... use --help to get options";
 
@@ -35,16 +35,14 @@ std::optional<std::string> read_pin_list(arguments args, run_settings& settings,
     const int given = argc - settings.start;
     // In a numbered list the number arguments count too.
     settings.max_name_strlen = max_name_strlen(pin_args);
-    names.clear();
+    pins = {};
 
     if (!reads_as_nonzero(pin_args[0])) {
         settings.numbered = false;
         settings.pins = given;
-        names.reserve(pin_args.size());
-        for (std::string_view name : pin_args) {
+        for (std::string_view name : pin_args)
             if (holds_blank(name)) return blank_pin_name(name);
-            names.push_back(name);
-        }
+        pins.in_order = pin_args;
         return std::nullopt;
     }
 
@@ -53,7 +51,7 @@ std::optional<std::string> read_pin_list(arguments args, run_settings& settings,
     if (settings.pins * 2 != given) return "Not all pins declared..";
 
     const std::vector<int> positions = number_positions(args, settings.pins);
-    names.reserve(static_cast<std::size_t>(settings.pins));
+    pins.found.reserve(static_cast<std::size_t>(settings.pins));
     for (int i = 1; i <= settings.pins; ++i) {
         const int k = positions[static_cast<std::size_t>(i)];
         // A number standing last has no name after it.
@@ -61,7 +59,7 @@ std::optional<std::string> read_pin_list(arguments args, run_settings& settings,
             return "Cannot find pin number: " + std::to_string(i) + "\nAborting...";
         std::string_view name = args[static_cast<std::size_t>(k) + 1];
         if (holds_blank(name)) return blank_pin_name(name);
-        names.push_back(name);
+        pins.found.push_back(name);
     }
     return std::nullopt;
 }

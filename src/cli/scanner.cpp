@@ -6,8 +6,6 @@ namespace pinwright {
 
 namespace {
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Walks the positions match() compares, in order, until `visit` accepts one.
 template <class Visit>
 int scan(arguments args, Visit visit) {
@@ -35,13 +33,6 @@ int canonical_number(std::string_view text, int count) {
 }
 
 }  // namespace
-
-bool equals_ignore_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
-}
 
 int match(std::string_view text, arguments args) {
     return scan(args, [&](int i) { return equals_ignore_case(args[i], text); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -9,8 +10,18 @@ namespace pinwright {
 // The whole argument vector; position 0 is the invocation name.
 using arguments = std::span<const std::string_view>;
 
-// ASCII-only case folding, as strcasecmp does in the C locale.
-bool equals_ignore_case(std::string_view a, std::string_view b);
+// ASCII-only case folding, as strcasecmp does in the C locale. Inline, as
+// every scan calls it several times per argument.
+inline bool equals_ignore_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
 
 // Position of the first argument equal to `text` ignoring case, or 0 when
 // there is none. The value after "--name" and the one after "--type" are

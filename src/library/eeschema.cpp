@@ -1,5 +1,7 @@
 #include "library/eeschema.h"
 
+#include <cstring>
+
 namespace pinwright {
 
 void write_header(text_sink& out, const symbol& sym) {
@@ -27,16 +29,80 @@ void write_header(text_sink& out, const symbol& sym) {
     out.end_line();
 }
 
+namespace {
+
+char* put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// Pin lines are mostly numbers, so they are formatted two digits at a time.
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+unsigned digit_count(std::uint32_t value) {
+    for (unsigned digits = 1;; digits += 4, value /= 10000) {
+        if (value < 10) return digits;
+        if (value < 100) return digits + 1;
+        if (value < 1000) return digits + 2;
+        if (value < 10000) return digits + 3;
+    }
+}
+
+char* put(char* at, std::int32_t value) {
+    std::uint32_t rest = static_cast<std::uint32_t>(value);
+    if (value < 0) {
+        *at++ = '-';
+        rest = 0u - rest;
+    }
+    char* const end = at + digit_count(rest);
+    char* p = end;
+    for (; rest >= 100; rest /= 100) {
+        p -= 2;
+        std::memcpy(p, digit_pairs + 2 * (rest % 100), 2);
+    }
+    if (rest >= 10)
+        std::memcpy(p - 2, digit_pairs + 2 * rest, 2);
+    else
+        p[-1] = static_cast<char>('0' + rest);
+    return end;
+}
+
+}  // namespace
+
 void draw_pin(text_sink& out, std::int32_t number, std::int32_t x, std::int32_t y,
               char orientation, std::string_view pin_name, char electrical_type,
               std::string_view shape, std::int32_t d) {
     // "~" is the format's own mark for a pin without a name; an empty field
     // would shift every field after it.
-    out << "X " << (pin_name.empty() ? std::string_view("~") : pin_name) << ' ' << number << ' '
-        << x << ' ' << y << ' ' << d << ' ' << orientation << " 50 50 1 1 " << electrical_type
-        << ' ';
-    for (char c : shape) out << c << ' ';
-    out.end_line();
+    if (pin_name.empty()) pin_name = "~";
+    // A library of many pins is almost all pin lines, so each is written
+    // straight into the buffer: the fixed text, four numbers of at most 11
+    // characters each, the name and two characters per shape character.
+    char* at = out.claim(pin_name.size() + 2 * shape.size() + 80);
+    at = put(at, "X ");
+    at = put(at, pin_name);
+    *at++ = ' ';
+    at = put(at, number);
+    *at++ = ' ';
+    at = put(at, x);
+    *at++ = ' ';
+    at = put(at, y);
+    *at++ = ' ';
+    at = put(at, d);
+    *at++ = ' ';
+    *at++ = orientation;
+    at = put(at, " 50 50 1 1 ");
+    *at++ = electrical_type;
+    *at++ = ' ';
+    for (char c : shape) {
+        *at++ = c;
+        *at++ = ' ';
+    }
+    *at++ = '\n';
+    out.commit(at);
 }
 
 void write_trailer(text_sink& out) {

@@ -69,6 +69,9 @@ std::optional<std::string> save_library(const std::string& libname, const symbol
     if (fs::is_regular_file(old))
         fs::permissions(temporary, old.permissions(), fs::perm_options::replace, ec);
 
+    // The text arrives in large blocks already; stdio's own buffer would
+    // only split them.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     int error = ec ? ec.value() : 0;
     if (error != 0)
         std::fclose(file);

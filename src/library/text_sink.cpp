@@ -1,7 +1,7 @@
 #include "library/text_sink.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
 
 namespace pinwright {
 
@@ -11,25 +11,21 @@ constexpr std::size_t block_size = 64 * 1024;
 
 }  // namespace
 
-text_sink& text_sink::operator<<(std::int32_t value) {
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    buffer_.append(digits, end);
-    return *this;
-}
+text_sink::text_sink(std::FILE* file) : buffer_(block_size, '\0'), file_(file) {}
 
-void text_sink::end_line() {
-    buffer_.push_back('\n');
-    if (file_ && buffer_.size() >= block_size) flush();
+void text_sink::make_room(std::size_t needed) {
+    if (file_) flush();
+    if (buffer_.size() - used_ < needed)
+        buffer_.resize(std::max(buffer_.size() * 2, used_ + needed));
 }
 
 bool text_sink::flush() {
-    if (file_ && error_ == 0 && !buffer_.empty()) {
+    if (file_ && error_ == 0 && used_ != 0) {
         errno = 0;
-        if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+        if (std::fwrite(buffer_.data(), 1, used_, file_) != used_)
             error_ = errno != 0 ? errno : EIO;
-        buffer_.clear();
     }
+    if (file_) used_ = 0;
     return error_ == 0;
 }
 

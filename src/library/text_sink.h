@@ -1,29 +1,49 @@
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace pinwright {
 
-// Collects lines and hands them to a file in large blocks. Without a file it
-// keeps everything, which is how the formatter is tested.
+// Collects text and hands it to a file in large blocks, since a library of
+// many pins is mostly the cost of its bytes. Without a file it keeps
+// everything, which is how the formatter is tested.
 class text_sink {
 public:
-    explicit text_sink(std::FILE* file = nullptr) : file_(file) {}
+    explicit text_sink(std::FILE* file = nullptr);
 
     text_sink& operator<<(std::string_view text) {
-        buffer_.append(text);
+        if (text.size() > buffer_.size() - used_) make_room(text.size());
+        std::memcpy(buffer_.data() + used_, text.data(), text.size());
+        used_ += text.size();
         return *this;
     }
     text_sink& operator<<(char c) {
-        buffer_.push_back(c);
+        if (used_ == buffer_.size()) make_room(1);
+        buffer_[used_++] = c;
         return *this;
     }
-    text_sink& operator<<(std::int32_t value);
+    text_sink& operator<<(std::int32_t value) {
+        constexpr std::size_t longest = 11;  // "-2147483648"
+        if (buffer_.size() - used_ < longest) make_room(longest);
+        char* at = buffer_.data() + used_;
+        used_ += static_cast<std::size_t>(std::to_chars(at, at + longest, value).ptr - at);
+        return *this;
+    }
 
-    void end_line();
+    void end_line() { *this << '\n'; }
+
+    // For a line whose length is bounded in advance: room for `size` bytes
+    // to be filled through the returned pointer and handed back to commit().
+    char* claim(std::size_t size) {
+        if (buffer_.size() - used_ < size) make_room(size);
+        return buffer_.data() + used_;
+    }
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
 
     // Writes out what is buffered; false once any write has failed.
     bool flush();
@@ -31,10 +51,13 @@ public:
     // errno of the first failed write, 0 while none has failed.
     int error() const { return error_; }
 
-    std::string_view text() const { return buffer_; }
+    std::string_view text() const { return {buffer_.data(), used_}; }
 
 private:
-    std::string buffer_;
+    void make_room(std::size_t needed);
+
+    std::string buffer_;  // [0, used_) holds text not yet written
+    std::size_t used_ = 0;
     std::FILE* file_;
     int error_ = 0;
 };

@@ -4,6 +4,12 @@
 
 namespace pinwright {
 
+symbol_pin symbol_pins::operator[](std::size_t index) const {
+    const std::string_view name = names_[index];
+    const auto number = static_cast<std::int32_t>(index + 1);
+    return {name, number, rules_->place_pin(body_, number), classify_pin(name, auto_types_)};
+}
+
 std::optional<symbol> build_symbol(const run_settings& settings,
                                    std::span<const std::string_view> pin_names) {
     const std::optional<body_geometry> body =
@@ -18,13 +24,7 @@ std::optional<symbol> build_symbol(const run_settings& settings,
     result.body_width = body->body_width;
     result.body_height = body->body_height;
     result.fields = rules.fields(*body);
-    result.pins.reserve(pin_names.size());
-    std::int32_t number = 0;
-    for (std::string_view name : pin_names) {
-        ++number;
-        result.pins.push_back(
-            {name, number, rules.place_pin(*body, number), classify_pin(name, settings.auto_types)});
-    }
+    result.pins = symbol_pins(rules, *body, pin_names, settings.auto_types);
     return result;
 }
 

@@ -28,12 +28,13 @@ TEST_P(accepted_pin_list, names_every_pin_in_order) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     run_settings settings;
     settings.start = c.start;
-    std::vector<std::string_view> names;
-    const auto rejection = read_pin_list(args, settings, names);
+    pin_names pins;
+    const auto rejection = read_pin_list(args, settings, pins);
     ASSERT_FALSE(rejection) << *rejection;
     EXPECT_EQ(settings.numbered, c.numbered);
     EXPECT_EQ(settings.pins, static_cast<int>(c.names.size()));
-    EXPECT_EQ(names, c.names);
+    const auto names = pins.names();
+    EXPECT_EQ(std::vector<std::string_view>(names.begin(), names.end()), c.names);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,8 +69,8 @@ TEST_P(rejected_pin_list, says_why) {
     std::vector<std::string_view> args{"pinwright"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     run_settings settings;
-    std::vector<std::string_view> names;
-    const auto rejection = read_pin_list(args, settings, names);
+    pin_names pins;
+    const auto rejection = read_pin_list(args, settings, pins);
     ASSERT_TRUE(rejection);
     EXPECT_EQ(*rejection, c.message);
 }
@@ -107,9 +108,9 @@ TEST(reads_as_nonzero, reads_like_atoi_without_its_overflow) {
 TEST(max_name_strlen_in_pin_list, counts_number_arguments_of_a_numbered_list) {
     std::vector<std::string_view> args{"pinwright", "123456", "a", "1", "b"};
     run_settings settings;
-    std::vector<std::string_view> names;
+    pin_names pins;
     // Pin 2 is missing, but the longest argument was measured first.
-    ASSERT_TRUE(read_pin_list(args, settings, names));
+    ASSERT_TRUE(read_pin_list(args, settings, pins));
     EXPECT_EQ(settings.max_name_strlen, 6u);
 }
 

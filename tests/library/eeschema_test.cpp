@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "library/eeschema.h"
 
@@ -43,32 +44,39 @@ INSTANTIATE_TEST_SUITE_P(
         pin_line_case{4, 1, 2, 'R', "~\"\xC3\xA9", 'P', " ", 300,
                       "X ~\"\xC3\xA9 4 1 2 300 R 50 50 1 1 P   "}));
 
-TEST(write_library, prints_the_symbol_as_given) {
-    symbol sym;
-    sym.name = "chip";
-    sym.d = 350;
-    sym.body_width = 1000;
-    sym.body_height = 600;
-    sym.fields = {{620, 0}, {0, 360}, 'H'};
-    sym.pins = {{"a", 1, {-50, -650, 'U'}, 'P'}, {"b", 2, {50, -650, 'U'}, 'W'}};
+TEST(write_library, prints_header_pins_and_trailer_in_order) {
+    run_settings settings;
+    settings.name = "chip";
+    settings.type = symbol_layout::LINE;
+    settings.auto_types = true;
+    const std::vector<std::string_view> names{"a", "VCC"};
+    const std::optional<symbol> sym = build_symbol(settings, names);
+    ASSERT_TRUE(sym);
     text_sink out;
-    write_library(out, sym);
+    write_library(out, *sym);
     EXPECT_EQ(out.text(),
               "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06\n"
               "#\n"
               "#chip\n"
               "#\n"
               "DEF chip U 0 40 Y Y 1 F N\n"
-              "F0 \"U\" 620 0 60 H V C C\n"
-              "F1 \"chip\" 0 360 60 H V C C\n"
+              "F0 \"U\" 220 0 60 H V C C\n"
+              "F1 \"chip\" 0 260 60 H V C C\n"
               "DRAW\n"
-              "S -500 -300 500 300 0 1 0 N\n"
-              "X a 1 -50 -650 350 U 50 50 1 1 P   \n"
-              "X b 2 50 -650 350 U 50 50 1 1 W   \n"
+              "S -100 -200 100 200 0 1 0 N\n"
+              "X a 1 -50 -500 300 U 50 50 1 1 U   \n"
+              "X VCC 2 50 -500 300 U 50 50 1 1 W   \n"
               "ENDDRAW\n"
               "ENDDEF\n"
               "#\n"
               "#End Library\n");
+}
+
+TEST(text_sink, keeps_a_name_longer_than_its_block) {
+    const std::string name(200000, 'n');
+    text_sink out;
+    draw_pin(out, 1, 0, 0, 'U', name, 'P', " ", 300);
+    EXPECT_EQ(out.text(), "X " + name + " 1 0 0 300 U 50 50 1 1 P   \n");
 }
 
 }  // namespace

@@ -19,16 +19,14 @@ using testing::write_file;
 class saving_library : public testing::scratch_folder {
 protected:
     saving_library() {
-        sym.name = "dev";
-        sym.d = 300;
-        sym.body_width = 800;
-        sym.body_height = 200;
-        sym.fields = {{-340, 460}, {0, 0}, 'V'};
-        sym.pins = {{"a", 1, {700, 25, 'L'}, 'P'}};
+        run_settings settings;
+        settings.name = "dev";
+        sym = *build_symbol(settings, names);
         text_sink out;
         write_library(out, sym);
         text = out.text();
     }
+    const std::vector<std::string_view> names{"a"};
     symbol sym;
     std::string text;
 };

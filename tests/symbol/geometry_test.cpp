@@ -39,8 +39,10 @@ symbol make_symbol(symbol_layout layout, int pins, unsigned max_name_strlen) {
     settings.type = layout;
     settings.pins = pins;
     settings.max_name_strlen = max_name_strlen;
-    const std::vector<std::string_view> names(static_cast<std::size_t>(pins), "p");
-    std::optional<symbol> sym = build_symbol(settings, names);
+    // The symbol keeps a view of its names, so they have to outlive it.
+    static const std::vector<std::string_view> names(1000, "p");
+    std::optional<symbol> sym =
+        build_symbol(settings, std::span(names).first(static_cast<std::size_t>(pins)));
     EXPECT_TRUE(sym);
     return sym.value_or(symbol{});
 }
@@ -60,7 +62,7 @@ TEST_P(layout_table, sizes_the_body_and_places_fields_and_pins) {
     EXPECT_EQ(sym.fields.name_orientation, c.name_orientation);
     ASSERT_EQ(sym.pins.size(), static_cast<std::size_t>(c.pins));
     for (const expected_pin& e : c.expected) {
-        const symbol_pin& pin = sym.pins[static_cast<std::size_t>(e.number - 1)];
+        const symbol_pin pin = sym.pins[static_cast<std::size_t>(e.number - 1)];
         EXPECT_EQ(pin.number, e.number);
         EXPECT_EQ(pin.at.x, e.x) << "pin " << e.number;
         EXPECT_EQ(pin.at.y, e.y) << "pin " << e.number;
@@ -178,7 +180,7 @@ TEST(every_layout, puts_each_pin_a_pin_length_outside_its_edge_in_order) {
                 const std::int32_t half_w = sym.body_width / 2, half_h = sym.body_height / 2;
                 std::set<std::pair<std::int32_t, std::int32_t>> points;
                 std::int64_t previous = -1;
-                for (const symbol_pin& pin : sym.pins) {
+                for (const symbol_pin pin : sym.pins) {
                     SCOPED_TRACE(::testing::Message() << "layout " << static_cast<int>(layout)
                                                       << ", " << n << " pins, pin " << pin.number);
                     const std::int32_t px = pin.at.x, py = pin.at.y;
