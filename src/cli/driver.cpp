@@ -34,14 +34,15 @@ int reject(const console& io, std::string_view message) {
 }  // namespace
 
 int run(arguments args, const console& io) {
-    if (match("--quiet", args) == 0) say(io.out, "");
-    if (match("--help", args) != 0) {
+    const option_positions found = find_options(args);
+    if (found.quiet == 0) say(io.out, "");
+    if (found.help != 0) {
         print_help(io);
         return 0;
     }
 
     run_settings settings;
-    const options_outcome options = read_options(args, settings);
+    const options_outcome options = read_options(args, found, settings);
     if (!options.warning.empty()) say(io.out, options.warning);
     if (options.rejection) return reject(io, *options.rejection);
 

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <iterator>
+
 namespace pinwright {
 
 const std::string_view help_text =
@@ -27,6 +29,14 @@ std::string missing_value(std::string_view option) {
 
 }  // namespace
 
+option_positions find_options(arguments args) {
+    static constexpr std::string_view words[] = {"--help", "--quiet", "--auto_pin_type", "--name",
+                                                 "--type"};
+    int at[std::size(words)];
+    match_each(words, args, at);
+    return {at[0], at[1], at[2], at[3], at[4]};
+}
+
 bool holds_blank(std::string_view text) {
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -36,16 +46,17 @@ bool holds_blank(std::string_view text) {
     return false;
 }
 
-options_outcome read_options(arguments args, run_settings& settings) {
+options_outcome read_options(arguments args, const option_positions& found,
+                             run_settings& settings) {
     const int argc = static_cast<int>(args.size());
     options_outcome outcome;
 
     settings.start = 1;
-    settings.auto_types = match("--auto_pin_type", args) != 0;
-    settings.quiet = match("--quiet", args) != 0;
+    settings.auto_types = found.auto_pin_type != 0;
+    settings.quiet = found.quiet != 0;
     settings.start += settings.auto_types + settings.quiet;
 
-    if (int k = match("--name", args)) {
+    if (const int k = found.name) {
         if (k + 1 >= argc) {
             outcome.rejection = missing_value("--name");
             return outcome;
@@ -60,7 +71,7 @@ options_outcome read_options(arguments args, run_settings& settings) {
     }
     settings.libname = std::string(settings.name) + ".lib";
 
-    if (int k = match("--type", args)) {
+    if (const int k = found.type) {
         if (k + 1 >= argc) {
             outcome.rejection = missing_value("--type");
             return outcome;

@@ -11,6 +11,18 @@ namespace pinwright {
 
 extern const std::string_view help_text;
 
+// Where each option word first stands, 0 for nowhere.
+struct option_positions {
+    int help = 0;
+    int quiet = 0;
+    int auto_pin_type = 0;
+    int name = 0;
+    int type = 0;
+};
+
+// One walk of the arguments for every option word.
+option_positions find_options(arguments args);
+
 struct options_outcome {
     std::string_view warning;             // one line to show, or empty
     std::optional<std::string> rejection; // set when the run must stop
@@ -18,7 +30,8 @@ struct options_outcome {
 
 // Fills quiet, auto_types, name, libname, type and start. Options may stand
 // anywhere; start counts the argument slots they take, not where they are.
-options_outcome read_options(arguments args, run_settings& settings);
+options_outcome read_options(arguments args, const option_positions& found,
+                             run_settings& settings);
 
 // The library format splits its lines at these bytes and cannot escape them.
 bool holds_blank(std::string_view text);

@@ -35,7 +35,26 @@ int canonical_number(std::string_view text, int count) {
 }  // namespace
 
 int match(std::string_view text, arguments args) {
-    return scan(args, [&](int i) { return equals_ignore_case(args[i], text); });
+    int position = 0;
+    match_each({&text, 1}, args, {&position, 1});
+    return position;
+}
+
+void match_each(std::span<const std::string_view> texts, arguments args, std::span<int> positions) {
+    std::size_t open = texts.size();
+    for (int& position : positions) position = -1;
+    scan(args, [&](int i) {
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            if (positions[k] < 0 && equals_ignore_case(args[i], texts[k])) {
+                positions[k] = i;
+                --open;
+            }
+        }
+        return open == 0;
+    });
+    // A text first met at position 0 reads as not found, like a text never met.
+    for (int& position : positions)
+        if (position < 0) position = 0;
 }
 
 std::vector<int> number_positions(arguments args, int count) {

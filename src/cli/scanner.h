@@ -30,6 +30,10 @@ inline bool equals_ignore_case(std::string_view a, std::string_view b) {
 // "not found" to every caller.
 int match(std::string_view text, arguments args);
 
+// match() for several texts in one walk: positions[k] becomes
+// match(texts[k], args).
+void match_each(std::span<const std::string_view> texts, arguments args, std::span<int> positions);
+
 // For every pin number 1..count, the position match() would return for its
 // decimal text, found in one pass instead of one scan per number.
 // Index 0 is unused.

@@ -1,5 +1,6 @@
 #include "library/eeschema.h"
 
+#include <bit>
 #include <cstring>
 
 namespace pinwright {
@@ -42,13 +43,13 @@ constexpr char digit_pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// log10 from the bit width (1233/4096 is just above log10(2)), corrected
+// by one comparison.
 unsigned digit_count(std::uint32_t value) {
-    for (unsigned digits = 1;; digits += 4, value /= 10000) {
-        if (value < 10) return digits;
-        if (value < 100) return digits + 1;
-        if (value < 1000) return digits + 2;
-        if (value < 10000) return digits + 3;
-    }
+    static constexpr std::uint32_t powers[] = {1,      10,      100,      1000,      10000,
+                                               100000, 1000000, 10000000, 100000000, 1000000000};
+    const unsigned t = (static_cast<unsigned>(std::bit_width(value | 1)) * 1233) >> 12;
+    return t + 1 - ((value | 1) < powers[t]);
 }
 
 char* put(char* at, std::int32_t value) {

@@ -29,7 +29,7 @@ TEST_P(reading_options, fills_the_settings_and_counts_the_slots) {
     std::vector<std::string_view> args{"pinwright"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     run_settings settings;
-    const options_outcome outcome = read_options(args, settings);
+    const options_outcome outcome = read_options(args, find_options(args), settings);
     ASSERT_FALSE(outcome.rejection) << *outcome.rejection;
     EXPECT_EQ(settings.start, c.start);
     EXPECT_EQ(settings.name, c.name);
@@ -80,7 +80,7 @@ TEST_P(rejecting_options, stops_with_one_line) {
     std::vector<std::string_view> args{"pinwright"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     run_settings settings;
-    const options_outcome outcome = read_options(args, settings);
+    const options_outcome outcome = read_options(args, find_options(args), settings);
     ASSERT_TRUE(outcome.rejection);
     EXPECT_EQ(*outcome.rejection, c.message);
 }

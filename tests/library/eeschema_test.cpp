@@ -72,6 +72,18 @@ TEST(write_library, prints_header_pins_and_trailer_in_order) {
               "#End Library\n");
 }
 
+TEST(draw_pin, writes_every_digit_count_and_sign_like_to_string) {
+    std::vector<std::int32_t> values{0, 2147483647, -2147483647 - 1};
+    for (std::int64_t power = 1; power <= 1000000000; power *= 10)
+        for (std::int64_t v : {power - 1, power, power + 1, -power + 1, -power, -power - 1})
+            values.push_back(static_cast<std::int32_t>(v));
+    for (std::int32_t v : values) {
+        text_sink out;
+        draw_pin(out, 1, v, 0, 'U', "n", 'P', "", 300);
+        EXPECT_EQ(out.text(), "X n 1 " + std::to_string(v) + " 0 300 U 50 50 1 1 P \n");
+    }
+}
+
 TEST(text_sink, keeps_a_name_longer_than_its_block) {
     const std::string name(200000, 'n');
     text_sink out;
