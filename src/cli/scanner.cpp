@@ -1,6 +1,7 @@
 #include "cli/scanner.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace pinwright {
 
@@ -43,7 +44,13 @@ int match(std::string_view text, arguments args) {
 void match_each(std::span<const std::string_view> texts, arguments args, std::span<int> positions) {
     std::size_t open = texts.size();
     for (int& position : positions) position = -1;
+    // Most arguments are pin names of a length no text has: one bit test
+    // passes them by.
+    std::uint64_t lengths = 0;
+    for (std::string_view text : texts) lengths |= text.size() < 64 ? 1ull << text.size() : 1ull << 63;
     scan(args, [&](int i) {
+        const std::size_t size = args[i].size();
+        if (((lengths >> (size < 64 ? size : 63)) & 1) == 0) return false;
         for (std::size_t k = 0; k < texts.size(); ++k) {
             if (positions[k] < 0 && equals_ignore_case(args[i], texts[k])) {
                 positions[k] = i;

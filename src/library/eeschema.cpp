@@ -1,7 +1,8 @@
 #include "library/eeschema.h"
 
-#include <bit>
 #include <cstring>
+
+#include "library/decimal.h"
 
 namespace pinwright {
 
@@ -37,39 +38,11 @@ char* put(char* at, std::string_view text) {
     return at + text.size();
 }
 
-// Pin lines are mostly numbers, so they are formatted two digits at a time.
-constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+char* put(char* at, std::int32_t value) { return write_decimal(at, value); }
 
-// log10 from the bit width (1233/4096 is just above log10(2)), corrected
-// by one comparison.
-unsigned digit_count(std::uint32_t value) {
-    static constexpr std::uint32_t powers[] = {1,      10,      100,      1000,      10000,
-                                               100000, 1000000, 10000000, 100000000, 1000000000};
-    const unsigned t = (static_cast<unsigned>(std::bit_width(value | 1)) * 1233) >> 12;
-    return t + 1 - ((value | 1) < powers[t]);
-}
-
-char* put(char* at, std::int32_t value) {
-    std::uint32_t rest = static_cast<std::uint32_t>(value);
-    if (value < 0) {
-        *at++ = '-';
-        rest = 0u - rest;
-    }
-    char* const end = at + digit_count(rest);
-    char* p = end;
-    for (; rest >= 100; rest /= 100) {
-        p -= 2;
-        std::memcpy(p, digit_pairs + 2 * (rest % 100), 2);
-    }
-    if (rest >= 10)
-        std::memcpy(p - 2, digit_pairs + 2 * rest, 2);
-    else
-        p[-1] = static_cast<char>('0' + rest);
-    return end;
-}
+// The longest pin line without its name and shape: the fixed text, four
+// numbers and what write_decimal() may write past the last of them.
+constexpr std::size_t pin_line_room = 32 + 4 * 11 + decimal_room;
 
 }  // namespace
 
@@ -80,9 +53,8 @@ void draw_pin(text_sink& out, std::int32_t number, std::int32_t x, std::int32_t 
     // would shift every field after it.
     if (pin_name.empty()) pin_name = "~";
     // A library of many pins is almost all pin lines, so each is written
-    // straight into the buffer: the fixed text, four numbers of at most 11
-    // characters each, the name and two characters per shape character.
-    char* at = out.claim(pin_name.size() + 2 * shape.size() + 80);
+    // straight into the buffer.
+    char* at = out.claim(pin_name.size() + 2 * shape.size() + pin_line_room);
     at = put(at, "X ");
     at = put(at, pin_name);
     *at++ = ' ';

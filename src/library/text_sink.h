@@ -1,11 +1,12 @@
 #pragma once
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "library/decimal.h"
 
 namespace pinwright {
 
@@ -28,10 +29,7 @@ public:
         return *this;
     }
     text_sink& operator<<(std::int32_t value) {
-        constexpr std::size_t longest = 11;  // "-2147483648"
-        if (buffer_.size() - used_ < longest) make_room(longest);
-        char* at = buffer_.data() + used_;
-        used_ += static_cast<std::size_t>(std::to_chars(at, at + longest, value).ptr - at);
+        commit(write_decimal(claim(decimal_room), value));
         return *this;
     }
 

@@ -15,13 +15,15 @@ field_positions fields(const body_geometry& body) {
     return {{-half + 60, half + 60}, {0, 0}, 'V'};
 }
 
-pin_placement place_pin(const body_geometry& body, std::int64_t i) {
+void place_pin(const body_geometry& body, std::int64_t i, pin_placement& at) {
     const std::int64_t n = body.pins;
     const std::int64_t half = n / 2;
     // An odd count gives the right edge the extra pin and puts every pin
     // 25 off the 50 grid.
-    if (i <= half) return {-body.pin_offset, coord(25 * n - 100 * i + 50), 'R'};
-    return {body.pin_offset, coord(100 * (i - half) - 25 * n - 50), 'L'};
+    if (i <= half)
+        at = {-body.pin_offset, coord(25 * n - 100 * i + 50), 'R'};
+    else
+        at = {body.pin_offset, coord(100 * (i - half) - 25 * n - 50), 'L'};
 }
 
 }  // namespace

@@ -47,10 +47,13 @@ struct raw_size {
 
 // What each layout answers. Placement arithmetic runs in 64 bits; the body
 // is only accepted when every coordinate it leads to fits in 32.
+// place_pin fills `at` for pin i (1..pins) instead of returning it: GCC
+// returns this small struct through a stack round trip that stalls, and it
+// runs once for every pin.
 struct layout_rules {
     raw_size (*size)(std::int64_t pins, std::int64_t max_name_strlen);
     field_positions (*fields)(const body_geometry& body);
-    pin_placement (*place_pin)(const body_geometry& body, std::int64_t i);
+    void (*place_pin)(const body_geometry& body, std::int64_t i, pin_placement& at);
 };
 
 extern const layout_rules dil_layout;

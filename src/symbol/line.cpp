@@ -12,9 +12,9 @@ field_positions fields(const body_geometry& body) {
     return {{body.body_width / 2 + 120, 0}, {0, body.body_height / 2 + 60}, 'H'};
 }
 
-pin_placement place_pin(const body_geometry& body, std::int64_t i) {
+void place_pin(const body_geometry& body, std::int64_t i, pin_placement& at) {
     const std::int64_t n = body.pins;
-    return {coord(100 * i - 50 * n - 50), -body.body_height / 2 - body.d, 'U'};
+    at = {coord(100 * i - 50 * n - 50), -body.body_height / 2 - body.d, 'U'};
 }
 
 }  // namespace

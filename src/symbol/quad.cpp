@@ -17,7 +17,7 @@ field_positions fields(const body_geometry& body) {
     return {{-half + 60, half + 60}, {0, 0}, 'H'};
 }
 
-pin_placement place_pin(const body_geometry& body, std::int64_t i) {
+void place_pin(const body_geometry& body, std::int64_t i, pin_placement& at) {
     const std::int64_t n = body.pins;
     const std::int64_t q = n / 4;
     const std::int64_t h = n / 2;
@@ -28,10 +28,14 @@ pin_placement place_pin(const body_geometry& body, std::int64_t i) {
     const std::int64_t e_neg = (-100 * n) / 8;
     const std::int32_t po = body.pin_offset;
 
-    if (i <= q) return {-po, coord(e - 100 * i + 50), 'R'};
-    if (i <= h) return {coord(100 * (i - q) + e_neg - 50), -po, 'U'};
-    if (i <= t) return {po, coord(e_neg + 100 * (i - h) - 50), 'L'};
-    return {coord(e - 100 * (i - t) + 50), po, 'D'};
+    if (i <= q)
+        at = {-po, coord(e - 100 * i + 50), 'R'};
+    else if (i <= h)
+        at = {coord(100 * (i - q) + e_neg - 50), -po, 'U'};
+    else if (i <= t)
+        at = {po, coord(e_neg + 100 * (i - h) - 50), 'L'};
+    else
+        at = {coord(e - 100 * (i - t) + 50), po, 'D'};
 }
 
 }  // namespace

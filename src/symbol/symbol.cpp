@@ -5,9 +5,12 @@
 namespace pinwright {
 
 symbol_pin symbol_pins::operator[](std::size_t index) const {
-    const std::string_view name = names_[index];
-    const auto number = static_cast<std::int32_t>(index + 1);
-    return {name, number, rules_->place_pin(body_, number), classify_pin(name, auto_types_)};
+    symbol_pin pin;
+    pin.name = names_[index];
+    pin.number = static_cast<std::int32_t>(index + 1);
+    rules_->place_pin(body_, pin.number, pin.at);
+    pin.type = classify_pin(pin.name, auto_types_);
+    return pin;
 }
 
 std::optional<symbol> build_symbol(const run_settings& settings,

@@ -215,7 +215,8 @@ TEST(size_body, accepts_the_largest_body_that_fits_32_bits_and_refuses_one_more)
     const auto body = size_body(LINE, widest, 4);
     ASSERT_TRUE(body);
     EXPECT_EQ(body->body_width, 2147483600);
-    const pin_placement last = line_layout.place_pin(*body, widest);
+    pin_placement last;
+    line_layout.place_pin(*body, widest, last);
     EXPECT_EQ(last.x, 1073741750);
     EXPECT_FALSE(size_body(LINE, widest + 1, 4));
 
