@@ -18,10 +18,20 @@ command -v g++ >/dev/null || missing+=(g++)
 if [ "$mode" = test ] && [ ! -e /usr/include/gtest/gtest.h ] && [ ! -e /usr/local/include/gtest/gtest.h ]; then
   missing+=(libgtest-dev)
 fi
-if [ ${#missing[@]} -gt 0 ]; then
+# The tests of the man page and the Debian package use these when they are
+# there and skip themselves when not, so only root installs them.
+extras=()
+if [ "$mode" = test ]; then
+  command -v groff >/dev/null || extras+=(groff-base)
+  command -v mandoc >/dev/null || extras+=(mandoc)
+  command -v dpkg-shlibdeps >/dev/null || extras+=(dpkg-dev)
+  command -v file >/dev/null || extras+=(file)
+fi
+if [ ${#missing[@]} -gt 0 ] || [ ${#extras[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-  else
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" "${extras[@]}" >/dev/null
+  elif [ ${#missing[@]} -gt 0 ]; then
     echo "pinwright needs these packages first: ${missing[*]}" >&2
     exit 1
   fi
