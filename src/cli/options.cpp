@@ -38,11 +38,8 @@ option_positions find_options(arguments args) {
 }
 
 bool holds_blank(std::string_view text) {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= ' ' && (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'))
-            return true;
-    }
+    for (char c : text)
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') return true;
     return false;
 }
 

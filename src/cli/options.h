@@ -24,14 +24,13 @@ struct option_positions {
 option_positions find_options(arguments args);
 
 struct options_outcome {
-    std::string_view warning;             // one line to show, or empty
-    std::optional<std::string> rejection; // set when the run must stop
+    std::string_view warning;              // one line to show, or empty
+    std::optional<std::string> rejection;  // set when the run must stop
 };
 
 // Fills quiet, auto_types, name, libname, type and start. Options may stand
 // anywhere; start counts the argument slots they take, not where they are.
-options_outcome read_options(arguments args, const option_positions& found,
-                             run_settings& settings);
+options_outcome read_options(arguments args, const option_positions& found, run_settings& settings);
 
 // The library format splits its lines at these bytes and cannot escape them.
 bool holds_blank(std::string_view text);

@@ -31,7 +31,6 @@ struct pin_names {
 // `pins`. Every name is known before anything is written, so a bad list
 // never leaves a half-made library. Returns the message (one or two lines)
 // when the list is rejected.
-std::optional<std::string> read_pin_list(arguments args, run_settings& settings,
-                                         pin_names& pins);
+std::optional<std::string> read_pin_list(arguments args, run_settings& settings, pin_names& pins);
 
 }  // namespace pinwright

@@ -47,7 +47,8 @@ void match_each(std::span<const std::string_view> texts, arguments args, std::sp
     // Most arguments are pin names of a length no text has: one bit test
     // passes them by.
     std::uint64_t lengths = 0;
-    for (std::string_view text : texts) lengths |= text.size() < 64 ? 1ull << text.size() : 1ull << 63;
+    for (std::string_view text : texts)
+        lengths |= text.size() < 64 ? 1ull << text.size() : 1ull << 63;
     scan(args, [&](int i) {
         const std::size_t size = args[i].size();
         if (((lengths >> (size < 64 ? size : 63)) & 1) == 0) return false;

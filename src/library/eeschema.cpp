@@ -26,8 +26,8 @@ void write_header(text_sink& out, const symbol& sym) {
     out.end_line();
     out << "DRAW";
     out.end_line();
-    out << "S -" << sym.body_width / 2 << " -" << sym.body_height / 2 << ' '
-        << sym.body_width / 2 << ' ' << sym.body_height / 2 << " 0 1 0 N";
+    out << "S -" << sym.body_width / 2 << " -" << sym.body_height / 2 << ' ' << sym.body_width / 2
+        << ' ' << sym.body_height / 2 << " 0 1 0 N";
     out.end_line();
 }
 
@@ -46,9 +46,9 @@ constexpr std::size_t pin_line_room = 32 + 4 * 11 + decimal_room;
 
 }  // namespace
 
-void draw_pin(text_sink& out, std::int32_t number, std::int32_t x, std::int32_t y,
-              char orientation, std::string_view pin_name, char electrical_type,
-              std::string_view shape, std::int32_t d) {
+void draw_pin(text_sink& out, std::int32_t number, std::int32_t x, std::int32_t y, char orientation,
+              std::string_view pin_name, char electrical_type, std::string_view shape,
+              std::int32_t d) {
     // "~" is the format's own mark for a pin without a name; an empty field
     // would shift every field after it.
     if (pin_name.empty()) pin_name = "~";

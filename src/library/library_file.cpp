@@ -36,7 +36,8 @@ std::FILE* create_beside(const std::string& libname, std::string& path) {
         state = state * 6364136223846793005u + 1442695040888963407u;
         char suffix[16];
         char* end = std::to_chars(suffix, suffix + sizeof suffix, state >> 1, 16).ptr;
-        path = folder_of(libname) + ".pinwright-" + std::string(suffix, static_cast<std::size_t>(end - suffix)) + ".tmp";
+        path = folder_of(libname) + ".pinwright-" +
+               std::string(suffix, static_cast<std::size_t>(end - suffix)) + ".tmp";
         errno = 0;
         if (std::FILE* file = std::fopen(path.c_str(), "wx")) return file;
         if (errno != EEXIST) return nullptr;

@@ -7,9 +7,12 @@ namespace pinwright {
 
 const layout_rules& rules_for(symbol_layout layout) {
     switch (layout) {
-    case symbol_layout::QUAD: return quad_layout;
-    case symbol_layout::LINE: return line_layout;
-    case symbol_layout::DIL: break;
+        case symbol_layout::QUAD:
+            return quad_layout;
+        case symbol_layout::LINE:
+            return line_layout;
+        case symbol_layout::DIL:
+            break;
     }
     return dil_layout;
 }

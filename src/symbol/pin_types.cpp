@@ -8,8 +8,8 @@ namespace pinwright {
 namespace {
 
 constexpr std::array<std::string_view, 13> power_pin_names = {
-    "GND",  "VCC",    "VDD",   "VDDFLASH", "VSS",     "AGND",  "DGND",
-    "VREF", "ADVREF", "VDDIN", "VDDCORE",  "VDDIO",   "VDDPLL",
+    "GND",  "VCC",    "VDD",   "VDDFLASH", "VSS",   "AGND",   "DGND",
+    "VREF", "ADVREF", "VDDIN", "VDDCORE",  "VDDIO", "VDDPLL",
 };
 
 // Compares without copying: only ASCII letters fold, so a UTF-8 byte never

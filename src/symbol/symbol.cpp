@@ -15,9 +15,8 @@ symbol_pin symbol_pins::operator[](std::size_t index) const {
 
 std::optional<symbol> build_symbol(const run_settings& settings,
                                    std::span<const std::string_view> pin_names) {
-    const std::optional<body_geometry> body =
-        size_body(settings.type, static_cast<std::int64_t>(pin_names.size()),
-                  settings.max_name_strlen);
+    const std::optional<body_geometry> body = size_body(
+        settings.type, static_cast<std::int64_t>(pin_names.size()), settings.max_name_strlen);
     if (!body) return std::nullopt;
 
     const layout_rules& rules = rules_for(settings.type);
