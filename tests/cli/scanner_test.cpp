@@ -2,6 +2,7 @@
 
 #include "support.h"
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <string_view>
@@ -54,28 +55,58 @@ TEST(equals_ignore_case, folds_ascii_letters_only) {
     EXPECT_FALSE(equals_ignore_case("[", "{"));                // '[' + 32 is '{'
 }
 
-// The plain rule: one full scan per pin number.
-int slow_position(std::vector<std::string_view>& args, int number) {
-    const std::string text = std::to_string(number);
-    return match(text, args);
+// The scanning rule step by step, with its own case folding: the oracle the
+// one-pass lookups are held to.
+bool plain_equal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
-TEST(number_positions, agrees_with_one_match_per_number_on_generated_vectors) {
+int plain_match(std::string_view text, const std::vector<std::string_view>& args) {
+    const int argc = static_cast<int>(args.size());
+    int i = 0;
+    while (i < argc) {
+        if (plain_equal(args[i], text)) return i;
+        if (plain_equal(args[i], "--name")) i = i + 1;
+        if (i < argc && plain_equal(args[i], "--type")) i = i + 1;
+        i = i + 1;
+    }
+    return 0;
+}
+
+TEST(one_pass_lookups, agree_with_the_plain_rule_on_generated_vectors) {
+    // Options, numbers with and without leading zeros or signs, and values
+    // of --name and --type that look like numbers or options.
     const std::vector<std::string_view> pool = {
-        "1", "2", "3", "4", "5", "01", "10", "12", "--name", "--NAME", "--type", "--Type",
-        "--quiet", "a", "b", "", "-1", "+2", " 3", "4294967297", "99999999999"};
+        "1",      "2",       "3",     "4",  "5", "01", "10", "12", "--name", "--NAME", "--type",
+        "--Type", "--quiet", "--QUIET", "a", "b", "",   "-1", "+2", " 3",    "4294967297",
+        "99999999999", "--help", "--auto_pin_type"};
+    const std::vector<std::string_view> words = {"--help", "--quiet", "--auto_pin_type", "--name",
+                                                 "--type"};
     std::mt19937 random(20261218);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 5000; ++round) {
         std::vector<std::string_view> args;
         const int argc = 1 + static_cast<int>(random() % 12);
         for (int i = 0; i < argc; ++i) args.push_back(pool[random() % pool.size()]);
         const int count = static_cast<int>(random() % 13);
+        SCOPED_TRACE(::testing::Message() << "round " << round);
 
-        const std::vector<int> fast = number_positions(args, count);
-        ASSERT_EQ(fast.size(), static_cast<std::size_t>(count) + 1);
+        const std::vector<int> numbers = number_positions(args, count);
+        ASSERT_EQ(numbers.size(), static_cast<std::size_t>(count) + 1);
         for (int n = 1; n <= count; ++n)
-            ASSERT_EQ(fast[static_cast<std::size_t>(n)], slow_position(args, n))
-                << "round " << round << ", number " << n;
+            ASSERT_EQ(numbers[static_cast<std::size_t>(n)], plain_match(std::to_string(n), args))
+                << "number " << n;
+
+        std::vector<int> positions(words.size());
+        match_each(words, args, positions);
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            ASSERT_EQ(positions[k], plain_match(words[k], args)) << words[k];
+            ASSERT_EQ(match(words[k], args), plain_match(words[k], args)) << words[k];
+        }
     }
 }
 
