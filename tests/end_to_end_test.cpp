@@ -230,6 +230,10 @@ TEST_F(whole_run, keeps_the_old_library_when_the_disk_fills_up) {
     fs::create_directory("small");
     if (geteuid() != 0 || mount("tmpfs", "small", "tmpfs", 0, "size=128k") != 0)
         GTEST_SKIP() << "needs root and tmpfs to make a full disk";
+    // Unmounted on every way out, so a failure leaves no mount behind.
+    struct unmount {
+        ~unmount() { umount("small"); }
+    } unmount_on_exit;
     const std::string old = "old library\n";
     write_file("small/dev.lib", old);
     {
@@ -242,14 +246,10 @@ TEST_F(whole_run, keeps_the_old_library_when_the_disk_fills_up) {
     std::vector<std::string> args{"--quiet", "--name", "small/dev"};
     for (int i = 0; i < 2000; ++i) args.push_back("pin" + std::to_string(i));
     const testing::run_result result = run_program(args);
-    const std::string kept = read_file("small/dev.lib");
-    const std::vector<std::string> left = entries("small");
-    umount("small");
-
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Cannot write small/dev.lib: No space left on device\n");
-    EXPECT_EQ(kept, old);
-    EXPECT_EQ(left, (std::vector<std::string>{"dev.lib", "filler"}));
+    EXPECT_EQ(read_file("small/dev.lib"), old);
+    EXPECT_EQ(entries("small"), (std::vector<std::string>{"dev.lib", "filler"}));
 }
 
 TEST_F(whole_run, the_program_reports_through_its_exit_status_and_streams) {
