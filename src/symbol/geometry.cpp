@@ -48,8 +48,8 @@ std::optional<body_geometry> size_body(symbol_layout layout, std::int64_t pins,
     const std::int64_t width = round_up_200(raw.width);
     const std::int64_t height = round_up_200(raw.height);
     const std::int64_t d = pin_length(pins);
-    if (std::max(width, height) / 2 + d > limit || std::max(width, height) > limit)
-        return std::nullopt;
+    // A side that fits leaves half of it plus a pin length far inside too.
+    if (std::max(width, height) > limit) return std::nullopt;
 
     body_geometry body;
     body.pins = coord(pins);
