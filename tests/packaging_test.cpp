@@ -119,10 +119,10 @@ TEST_F(installing, packs_a_debian_package_that_runs) {
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().extension() == ".deb") deb = entry.path().filename().string();
     const std::string arch = shell("dpkg --print-architecture").output;
-    EXPECT_EQ(deb + "\n", "pinwright_1.1.0_" + arch.substr(0, arch.size() - 1) + ".deb\n");
+    EXPECT_EQ(deb + "\n", "pinwright_" PINWRIGHT_VERSION "_" + arch.substr(0, arch.size() - 1) + ".deb\n");
 
     EXPECT_EQ(shell("dpkg-deb -f " + deb + " Package Version Section").output,
-              "Package: pinwright\nVersion: 1.1.0\nSection: electronics\n");
+              "Package: pinwright\nVersion: " PINWRIGHT_VERSION "\nSection: electronics\n");
     EXPECT_NE(shell("dpkg-deb -f " + deb + " Maintainer").output, "");
     EXPECT_NE(shell("dpkg-deb -f " + deb + " Description").output.find("KiCad"), std::string::npos);
     const std::string depends = shell("dpkg-deb -f " + deb + " Depends").output;

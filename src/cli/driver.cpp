@@ -35,6 +35,11 @@ int reject(const console& io, std::string_view message) {
 
 int run(arguments args, const console& io) {
     const option_positions found = find_options(args);
+    if (found.version != 0 && found.help == 0) {
+        std::fwrite(version_line.data(), 1, version_line.size(), io.out);
+        std::fflush(io.out);
+        return 0;
+    }
     if (found.quiet == 0) say(io.out, "");
     if (found.help != 0) {
         print_help(io);
@@ -55,8 +60,9 @@ int run(arguments args, const console& io) {
         return reject(io, "Symbol too large: its coordinates would not fit the library format");
 
     if (!settings.quiet) say(io.out, "Saving library to: " + settings.libname);
-    if (const auto failure = save_library(settings.libname, *sym)) {
-        say(io.err, "Cannot write " + settings.libname + ": " + *failure);
+    if (const auto failure = save_library(settings, *sym)) {
+        say(io.err, (failure->unreadable ? "Cannot add to " : "Cannot write ") + settings.libname +
+                        ": " + failure->reason);
         return 1;
     }
     return 0;

@@ -4,9 +4,11 @@
 
 namespace pinwright {
 
+const std::string_view version_line = "pinwright " PINWRIGHT_VERSION "\n";
+
 const std::string_view help_text =
     "pinwright\n"
-    "Version: 1.1 - (05.05.2009)\n"
+    "Version: " PINWRIGHT_VERSION "\n"
     "\n"
     "usage: pinwright <options> <pin_number> pin_name <pin_number> pin_name...\n"
     "\n"
@@ -15,11 +17,14 @@ const std::string_view help_text =
     "--type (DIL|QUAD|LINE)  default: DIL\n"
     "--quiet\n"
     "--auto_pin_type\n"
+    "--library file.lib|file.kicad_sym   add the symbol to this library\n"
+    "--version\n"
     "\n"
     "examples:\n"
     "pinwright pin1 pin2 pin3 pin4 pin5 pin6\n"
     "pinwright --name my_simple_device --type QUAD pin1 pin2 pin3 pin4 pin5 pin6 pin7 pin8\n"
-    "pinwright 3 pin3 2 pin2 1 pin1 4 pin4 5 pin5 6 pin6\n";
+    "pinwright 3 pin3 2 pin2 1 pin1 4 pin4 5 pin5 6 pin6\n"
+    "pinwright --name my_part --library my_parts.kicad_sym pin1 pin2 pin3 pin4\n";
 
 namespace {
 
@@ -27,14 +32,37 @@ std::string missing_value(std::string_view option) {
     return "missing value for " + std::string(option) + "... use --help to get options";
 }
 
+std::string quoted(std::string_view text) {
+    std::string result(1, '"');
+    result += text;
+    result += '"';
+    return result;
+}
+
+// Both formats hold the device name in a quoted field, and the legacy one
+// reads a leading "~" on it as "value hidden", naming another symbol.
+std::optional<std::string> check_device_name(std::string_view name) {
+    if (name.empty() || holds_blank(name))
+        return "Device name cannot be empty or contain white space: " + quoted(name);
+    if (name.front() == '~') return "Device name cannot begin with \"~\": " + quoted(name);
+    if (name.find('"') != std::string_view::npos)
+        return "Device name cannot contain a double quote: " + quoted(name);
+    return std::nullopt;
+}
+
+bool ends_with_ignore_case(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           equals_ignore_case(text.substr(text.size() - suffix.size()), suffix);
+}
+
 }  // namespace
 
 option_positions find_options(arguments args) {
-    static constexpr std::string_view words[] = {"--help", "--quiet", "--auto_pin_type", "--name",
-                                                 "--type"};
+    static constexpr std::string_view words[] = {"--help", "--version", "--quiet", "--auto_pin_type",
+                                                 "--name", "--type",    "--library"};
     int at[std::size(words)];
     match_each(words, args, at);
-    return {at[0], at[1], at[2], at[3], at[4]};
+    return {at[0], at[1], at[2], at[3], at[4], at[5], at[6]};
 }
 
 bool holds_blank(std::string_view text) {
@@ -59,11 +87,7 @@ options_outcome read_options(arguments args, const option_positions& found,
             return outcome;
         }
         settings.name = args[k + 1];
-        if (settings.name.empty() || holds_blank(settings.name)) {
-            outcome.rejection = "Device name cannot be empty or contain white space: \"" +
-                                std::string(settings.name) + "\"";
-            return outcome;
-        }
+        if ((outcome.rejection = check_device_name(settings.name))) return outcome;
         settings.start += 2;
     }
     settings.libname = std::string(settings.name) + ".lib";
@@ -84,6 +108,25 @@ options_outcome read_options(arguments args, const option_positions& found,
             settings.type = symbol_layout::DIL;
             outcome.warning = "Warning: unknown --type. setting DIL as default";
         }
+        settings.start += 2;
+    }
+
+    if (const int k = found.library) {
+        if (k + 1 >= argc) {
+            outcome.rejection = missing_value("--library");
+            return outcome;
+        }
+        const std::string_view path = args[k + 1];
+        if (ends_with_ignore_case(path, ".kicad_sym")) {
+            settings.format = library_format::kicad6;
+        } else if (ends_with_ignore_case(path, ".lib")) {
+            settings.format = library_format::legacy;
+        } else {
+            outcome.rejection = "Library must end in .lib or .kicad_sym: " + quoted(path);
+            return outcome;
+        }
+        settings.libname = path;
+        settings.add_to_library = true;
         settings.start += 2;
     }
     return outcome;

@@ -10,14 +10,17 @@
 namespace pinwright {
 
 extern const std::string_view help_text;
+extern const std::string_view version_line;
 
 // Where each option word first stands, 0 for nowhere.
 struct option_positions {
     int help = 0;
+    int version = 0;
     int quiet = 0;
     int auto_pin_type = 0;
     int name = 0;
     int type = 0;
+    int library = 0;
 };
 
 // One walk of the arguments for every option word.
@@ -28,7 +31,8 @@ struct options_outcome {
     std::optional<std::string> rejection;  // set when the run must stop
 };
 
-// Fills quiet, auto_types, name, libname, type and start. Options may stand
+// Fills quiet, auto_types, name, type, the library (libname, format,
+// add_to_library) and start. Options may stand
 // anywhere; start counts the argument slots they take, not where they are.
 options_outcome read_options(arguments args, const option_positions& found, run_settings& settings);
 

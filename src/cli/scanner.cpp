@@ -14,9 +14,11 @@ int scan(arguments args, Visit visit) {
     for (int i = 0; i < argc; ++i) {
         if (visit(i)) return i;
         if (equals_ignore_case(args[i], "--name")) ++i;
-        // Looks at the possibly advanced position: a device name of "--type"
-        // steps over the argument after it as well.
+        // Each test looks at the possibly advanced position: a device name
+        // of "--type" steps over the argument after it as well, and so on
+        // down the chain.
         if (i < argc && equals_ignore_case(args[i], "--type")) ++i;
+        if (i < argc && equals_ignore_case(args[i], "--library")) ++i;
     }
     return 0;
 }

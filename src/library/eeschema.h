@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "library/splice.h"
 #include "library/text_sink.h"
 #include "symbol/symbol.h"
 
@@ -21,7 +24,18 @@ void draw_pin(text_sink& out, std::int32_t number, std::int32_t x, std::int32_t 
 
 void write_trailer(text_sink& out);
 
-// Header, every pin, trailer.
+// Header, every pin, trailer: a new library of this one symbol.
 void write_library(text_sink& out, const symbol& sym);
+
+// The symbol's text for its place in an existing library: its lines from
+// DEF to ENDDEF, with the comment lines before them when it is added.
+void write_legacy_symbol(text_sink& out, const symbol& sym, const splice& at);
+
+// Where the symbol `name` goes in an existing legacy library: over the DEF
+// to ENDDEF lines of the first symbol of that name, or else after the last
+// ENDDEF line (before "#End Library" when there is none). The reason when
+// the library cannot be read that way or `name` is another symbol's alias.
+std::optional<std::string> find_legacy_place(std::string_view library, std::string_view name,
+                                             splice& at);
 
 }  // namespace pinwright

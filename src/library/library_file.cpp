@@ -1,5 +1,10 @@
 #include "library/library_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -10,6 +15,8 @@
 #include <system_error>
 
 #include "library/eeschema.h"
+#include "library/kicad_sym.h"
+#include "library/splice.h"
 #include "library/text_sink.h"
 
 namespace pinwright {
@@ -27,16 +34,82 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The file `path` finally names. Renaming over a symbolic link would
+// replace the link, so the write goes to what it points at instead.
+int resolve_links(std::string& path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(path, ec))) return 0;
+        fs::path target = fs::read_symlink(path, ec);
+        if (ec) return ec.value();
+        if (target.is_relative()) target = fs::path(folder_of(path)) / target;
+        path = target.string();
+    }
+    return ELOOP;
+}
+
+// Holds an exclusive lock on a folder while it lives. The folder, unlike
+// the library, is never replaced by the rename, so every run locks the same
+// thing; the lock is gone with the process, however it ends, and leaves no
+// file behind.
+class folder_lock {
+public:
+    int lock(const std::string& folder) {
+        fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) return errno;
+        while (::flock(fd_, LOCK_EX) != 0)
+            if (errno != EINTR) return errno;
+        return 0;
+    }
+    ~folder_lock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The whole of an existing file; a missing one reads as empty.
+int read_existing(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? 0 : errno;
+    int error = 0;
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        error = EISDIR;
+    } else {
+        text.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t have = 0;
+        for (;;) {
+            if (have == text.size()) text.resize(text.size() + 65536);
+            const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = errno;
+                break;
+            }
+            if (n == 0) break;
+            have += static_cast<std::size_t>(n);
+        }
+        text.resize(have);
+    }
+    ::close(fd);
+    return error;
+}
+
 // Exclusive creation ("x") never opens an existing file or follows a planted
 // link, so the name only has to be unlikely, not secret.
-std::FILE* create_beside(const std::string& libname, std::string& path) {
+std::FILE* create_beside(const std::string& target, std::string& path) {
     std::uint64_t state =
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        static_cast<std::uint64_t>(::getpid()) << 32;
     for (int attempt = 0; attempt < 100; ++attempt) {
         state = state * 6364136223846793005u + 1442695040888963407u;
         char suffix[16];
         char* end = std::to_chars(suffix, suffix + sizeof suffix, state >> 1, 16).ptr;
-        path = folder_of(libname) + ".pinwright-" +
+        path = folder_of(target) + ".pinwright-" +
                std::string(suffix, static_cast<std::size_t>(end - suffix)) + ".tmp";
         errno = 0;
         if (std::FILE* file = std::fopen(path.c_str(), "wx")) return file;
@@ -45,27 +118,47 @@ std::FILE* create_beside(const std::string& libname, std::string& path) {
     return nullptr;
 }
 
+// What goes into the new file: a library of its own, or the old text with
+// the symbol spliced in.
+struct new_text {
+    const run_settings& settings;
+    const symbol& sym;
+    std::string_view old;  // empty for a new library
+    splice at;
+
+    void write(text_sink& out) const {
+        const bool kicad = settings.format == library_format::kicad6;
+        if (old.empty()) {
+            kicad ? write_kicad_library(out, sym) : write_library(out, sym);
+            return;
+        }
+        out.use_crlf(at.crlf);
+        out.write_through(old.substr(0, at.begin));
+        kicad ? write_kicad_symbol(out, sym, at) : write_legacy_symbol(out, sym, at);
+        out.write_through(old.substr(at.end));
+    }
+};
+
 // Writes and closes `file`; 0 on success, else the errno of the first failure.
-int write_out(std::FILE* file, const symbol& sym) {
+int write_out(std::FILE* file, const new_text& text) {
     text_sink out(file);
-    write_library(out, sym);
+    text.write(out);
     int error = out.flush() ? 0 : out.error();
     errno = 0;
     if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
     return error;
 }
 
-}  // namespace
-
-std::optional<std::string> save_library(const std::string& libname, const symbol& sym) {
+// Puts the text in place of `target` all or nothing; 0 or an errno.
+int replace_file(const std::string& target, const new_text& text) {
     std::string temporary;
-    std::FILE* file = create_beside(libname, temporary);
-    if (!file) return reason(errno);
+    std::FILE* file = create_beside(target, temporary);
+    if (!file) return errno != 0 ? errno : EIO;
 
     // Before any byte is written, so the new text is never readable by more
     // people than the library it replaces.
     std::error_code missing;
-    const fs::file_status old = fs::status(libname, missing);
+    const fs::file_status old = fs::status(target, missing);
     std::error_code ec;
     if (fs::is_regular_file(old))
         fs::permissions(temporary, old.permissions(), fs::perm_options::replace, ec);
@@ -77,15 +170,42 @@ std::optional<std::string> save_library(const std::string& libname, const symbol
     if (error != 0)
         std::fclose(file);
     else
-        error = write_out(file, sym);
+        error = write_out(file, text);
 
     if (error == 0) {
         errno = 0;
-        if (std::rename(temporary.c_str(), libname.c_str()) == 0) return std::nullopt;
+        if (std::rename(temporary.c_str(), target.c_str()) == 0) return 0;
         error = errno;
     }
     std::remove(temporary.c_str());
-    return reason(error);
+    return error;
+}
+
+std::optional<save_failure> written(int error) {
+    if (error == 0) return std::nullopt;
+    return save_failure{false, reason(error)};
+}
+
+}  // namespace
+
+std::optional<save_failure> save_library(const run_settings& settings, const symbol& sym) {
+    std::string target = settings.libname;
+    if (const int error = resolve_links(target)) return written(error);
+    new_text text{settings, sym, {}, {}};
+    if (!settings.add_to_library) return written(replace_file(target, text));
+
+    folder_lock lock;
+    if (const int error = lock.lock(folder_of(target))) return written(error);
+    std::string old;
+    if (const int error = read_existing(target, old)) return save_failure{true, reason(error)};
+    if (!old.empty()) {
+        const std::optional<std::string> unreadable =
+            settings.format == library_format::kicad6 ? find_kicad_place(old, sym, text.at)
+                                                      : find_legacy_place(old, sym.name, text.at);
+        if (unreadable) return save_failure{true, *unreadable};
+        text.old = old;
+    }
+    return written(replace_file(target, text));
 }
 
 }  // namespace pinwright

@@ -19,6 +19,17 @@ void text_sink::make_room(std::size_t needed) {
         buffer_.resize(std::max(buffer_.size() * 2, used_ + needed));
 }
 
+void text_sink::write_through(std::string_view text) {
+    if (!file_ || text.size() < block_size) {
+        *this << text;
+        return;
+    }
+    if (!flush()) return;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+        error_ = errno != 0 ? errno : EIO;
+}
+
 bool text_sink::flush() {
     if (file_ && error_ == 0 && used_ != 0) {
         errno = 0;

@@ -33,7 +33,22 @@ public:
         return *this;
     }
 
-    void end_line() { *this << '\n'; }
+    // Lines end in LF, or in CR LF to match a library written that way.
+    void use_crlf(bool crlf) { crlf_ = crlf; }
+    void end_line() {
+        if (crlf_) *this << '\r';
+        *this << '\n';
+    }
+    // The same into claimed room; returns the new end.
+    char* end_line(char* at) const {
+        if (crlf_) *at++ = '\r';
+        *at++ = '\n';
+        return at;
+    }
+
+    // For the kept parts of a large library: handed to the file as they
+    // are, not copied through the buffer.
+    void write_through(std::string_view text);
 
     // For a line whose length is bounded in advance: room for `size` bytes
     // to be filled through the returned pointer and handed back to commit().
@@ -58,6 +73,7 @@ private:
     std::size_t used_ = 0;
     std::FILE* file_;
     int error_ = 0;
+    bool crlf_ = false;
 };
 
 }  // namespace pinwright

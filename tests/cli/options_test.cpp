@@ -63,8 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         options_case{{"--name", "--quiet", "a", "b"}, 3, "--quiet", DIL, false, false, ""},
         options_case{{"--name", "--type", "QUAD", "a", "b"}, 3, "--type", DIL, false, false, ""},
         options_case{{"--name", "1", "1", "x"}, 3, "1", DIL, false, false, ""},
-        options_case{{"--name", "caf\xC3\xA9~\"x\"", "a"}, 3, "caf\xC3\xA9~\"x\"", DIL, false,
-                     false, ""}));
+        // A device name of "--library" is not the option, and steps over the
+        // argument after it as the option would.
+        options_case{{"--name", "--library", "x.lib", "a"}, 3, "--library", DIL, false, false, ""},
+        options_case{{"--name", "caf\xC3\xA9~x", "a"}, 3, "caf\xC3\xA9~x", DIL, false, false, ""}));
 
 struct rejection_case {
     std::vector<std::string_view> args;
@@ -100,7 +102,64 @@ INSTANTIATE_TEST_SUITE_P(
         rejection_case{{"--name", "a\r", "a"},
                        "Device name cannot be empty or contain white space: \"a\r\""},
         rejection_case{{"--name", "a\nb", "a"},
-                       "Device name cannot be empty or contain white space: \"a\nb\""}));
+                       "Device name cannot be empty or contain white space: \"a\nb\""},
+        // The legacy format reads a leading "~" as "value hidden" and ends the
+        // quoted name field at a '"'.
+        rejection_case{{"--name", "~x", "a"}, "Device name cannot begin with \"~\": \"~x\""},
+        rejection_case{{"--name", "~", "a"}, "Device name cannot begin with \"~\": \"~\""},
+        rejection_case{{"--name", "a\"b", "a"},
+                       "Device name cannot contain a double quote: \"a\"b\""},
+        rejection_case{{"--name", "~\"", "a"}, "Device name cannot begin with \"~\": \"~\"\""},
+        rejection_case{{"--name", "~ x", "a"},
+                       "Device name cannot be empty or contain white space: \"~ x\""},
+        rejection_case{{"a", "--library"},
+                       "missing value for --library... use --help to get options"},
+        rejection_case{{"--library", "parts.kicad", "a"},
+                       "Library must end in .lib or .kicad_sym: \"parts.kicad\""},
+        rejection_case{{"--library", "", "a"}, "Library must end in .lib or .kicad_sym: \"\""},
+        rejection_case{{"--library", "lib", "a"}, "Library must end in .lib or .kicad_sym: \"lib\""},
+        // The name and the layout are looked at first.
+        rejection_case{{"--library", "x", "--name", "~x", "a"},
+                       "Device name cannot begin with \"~\": \"~x\""},
+        rejection_case{{"--library", "x", "--type"},
+                       "missing value for --type... use --help to get options"}));
+
+struct library_case {
+    std::vector<std::string_view> args;
+    int start;
+    std::string_view libname;
+    library_format format;
+};
+
+void PrintTo(const library_case& c, std::ostream* os) { *os << testing::command_line(c.args); }
+
+class choosing_a_library : public ::testing::TestWithParam<library_case> {};
+
+TEST_P(choosing_a_library, takes_the_path_and_its_format_from_the_suffix) {
+    const library_case& c = GetParam();
+    std::vector<std::string_view> args{"pinwright"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    run_settings settings;
+    const options_outcome outcome = read_options(args, find_options(args), settings);
+    ASSERT_FALSE(outcome.rejection) << *outcome.rejection;
+    EXPECT_EQ(settings.start, c.start);
+    EXPECT_EQ(settings.libname, c.libname);
+    EXPECT_EQ(settings.format, c.format);
+    EXPECT_TRUE(settings.add_to_library);
+}
+
+constexpr auto legacy = library_format::legacy;
+constexpr auto kicad6 = library_format::kicad6;
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, choosing_a_library,
+    ::testing::Values(
+        library_case{{"--library", "parts.kicad_sym", "a"}, 3, "parts.kicad_sym", kicad6},
+        library_case{{"--LIBRARY", "sub/Parts.KiCad_Sym", "a"}, 3, "sub/Parts.KiCad_Sym", kicad6},
+        library_case{{"--name", "x", "--library", "old.LIB", "a"}, 5, "old.LIB", legacy},
+        library_case{{"--library", ".lib", "a"}, 3, ".lib", legacy},
+        // The library's path is stepped over like a device name: never an option.
+        library_case{{"--library", "--quiet.lib", "a"}, 3, "--quiet.lib", legacy}));
 
 }  // namespace
 }  // namespace pinwright

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+
+namespace pinwright {
+
+// Where a symbol's text goes in an existing library: the old bytes
+// [begin, end) give way to it, and everything else is kept as it is.
+struct splice {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool replaces = false;      // over the old text of a symbol of the same name
+    bool break_before = false;  // a line break goes before the symbol's text
+    bool break_after = false;   // and one after it
+    bool crlf = false;          // the library's lines end in CR LF
+};
+
+}  // namespace pinwright
