@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "library/kicad_sym.h"
+#include "support.h"
+
+namespace pinwright {
+namespace {
+
+using testing::read_file;
+using testing::run_program;
+
+// KiCad 6 saved each of these after importing the .lib beside it; a new
+// library must be the very same text but for the generator word.
+struct reference_case {
+    std::string_view file;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const reference_case& c, std::ostream* os) { *os << c.file; }
+
+class kicad_reference : public testing::scratch_folder,
+                        public ::testing::WithParamInterface<reference_case> {};
+
+TEST_P(kicad_reference, new_library_is_what_kicad_6_saves) {
+    const reference_case& c = GetParam();
+    const std::string data = PINWRIGHT_SOURCE_DIR "/tests/data/" + std::string(c.file);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--quiet", "--library", "new.kicad_sym"});
+    ASSERT_EQ(run_program(args).status, 0);
+    std::string expected = read_file(data + ".kicad_sym");
+    const std::string editor = "(generator kicad_symbol_editor)";
+    expected.replace(expected.find(editor), editor.size(), "(generator pinwright)");
+    EXPECT_EQ(read_file("new.kicad_sym"), expected);
+
+    // And the .lib it came from is what the same command line writes.
+    args[2] = "new.lib";
+    ASSERT_EQ(run_program(args).status, 0);
+    EXPECT_EQ(read_file("new.lib"), read_file(data + ".lib"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, kicad_reference,
+    ::testing::Values(
+        reference_case{"quad12",
+                       {"--name", "c1", "--type", "QUAD", "--auto_pin_type", "p1", "~RESET", "",
+                        "a~b", "VCC", "q\"x", "back\\slash", "~", "VDDOUT", "DDP", "PLLRC", "GND"}},
+        reference_case{"dil7", {"--name", "c2", "a", "b", "c", "d", "e", "f", "g"}},
+        reference_case{"line3", {"--name", "A:B", "--type", "LINE", "x", "y", "z"}}),
+    [](const auto& info) { return std::string(info.param.file); });
+
+// Each row as KiCad 6 converted it when importing a legacy library.
+TEST(kicad_pin_name, converts_legacy_overbars_as_kicad_6_does) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"", "~"},
+        {"~", "~"},
+        {"~RESET", "~{RESET}"},
+        {"a~b", "a~{b}"},
+        {"~CS~", "~{CS}"},
+        {"a~", "a~{}"},
+        {"~~", "~"},
+        {"a~~b", "a~b"},
+        {"~~~", "~~{}"},
+        {"x~~~y", "x~~{y}"},
+        {"~a~~b~", "~{a~b}"},
+        // A closing brace or parenthesis ends an overbar.
+        {"~a}b", "~{a}}b"},
+        {"~a)b", "~{a})b"},
+        {"~}", "~{}}"},
+        {"~a{b~", "~{a{b}"},
+        // A name that looks converted already is kept whole.
+        {"~{x", "~{x"},
+        {"p~q~{r", "p~q~{r"},
+        {"~~{x", "~~{x"},
+        {"a~~{x~b", "a~~{x~b"},
+        {"x{y", "x{y"},
+        {"back\\slash", "back\\slash"},
+    };
+    for (const auto& [legacy, kicad] : cases) EXPECT_EQ(kicad_pin_name(legacy), kicad) << legacy;
+}
+
+TEST(kicad_symbol_name, escapes_what_a_library_id_cannot_hold) {
+    EXPECT_EQ(kicad_symbol_name("a\\b/c:d"), "a{backslash}b{slash}c{colon}d");
+    EXPECT_EQ(kicad_symbol_name("n~a{b}c"), "n~a{b}c");
+}
+
+class kicad_text : public testing::scratch_folder {};
+
+// Coordinates are mils times 0.0254 in mm, exact; quoted strings escape
+// '"' and '\'; every electrical type letter has its word.
+TEST_F(kicad_text, writes_millimetres_exactly_and_escapes_quoted_strings) {
+    ASSERT_EQ(run_program({"--quiet", "--name", "big\\one", "--library", "x.kicad_sym", "a"}).status,
+              0);
+    const std::string text = read_file("x.kicad_sym");
+    EXPECT_NE(text.find("(symbol \"big{backslash}one\" "), std::string::npos);
+    EXPECT_NE(text.find("(symbol \"big{backslash}one_1_1\""), std::string::npos);
+    EXPECT_NE(text.find("(pin passive line (at 17.78 0.635 180) (length 7.62)"), std::string::npos);
+
+    // The largest pin name the format takes puts pins near 2^31 mils.
+    const std::string name(21474830, 'n');
+    ASSERT_EQ(run_program({"--quiet", "--library", "y.kicad_sym", name, "b"}).status, 0);
+    const std::string large = read_file("y.kicad_sym");
+    EXPECT_NE(large.find("(rectangle (start -27273039.18 -2.54) (end 27273039.18 2.54)"),
+              std::string::npos);
+    EXPECT_NE(large.find("(pin passive line (at -27273046.8 0 0)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pinwright

@@ -1,0 +1,254 @@
+// Adding a symbol to an existing library, in either format: where it goes,
+// that every other byte stays, and which libraries are refused untouched.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/eeschema.h"
+#include "library/kicad_sym.h"
+#include "support.h"
+
+namespace pinwright {
+namespace {
+
+using testing::entries;
+using testing::read_file;
+using testing::run_program;
+using testing::write_file;
+
+// The text a run puts in place of "{SYM}": the symbol `name` with the one
+// pin "a", from its first keyword to its last parenthesis or ENDDEF.
+std::string symbol_text(library_format format, std::string_view name, bool crlf) {
+    run_settings settings;
+    settings.name = name;
+    const std::vector<std::string_view> pins{"a"};
+    const symbol sym = *build_symbol(settings, pins);
+    splice in_place;
+    in_place.replaces = true;
+    text_sink out;
+    out.use_crlf(crlf);
+    if (format == library_format::kicad6)
+        write_kicad_symbol(out, sym, in_place);
+    else
+        write_legacy_symbol(out, sym, in_place);
+    return std::string(out.text());
+}
+
+std::string with_crlf(std::string_view text) {
+    std::string result;
+    for (char c : text) {
+        if (c == '\n') result += '\r';
+        result += c;
+    }
+    return result;
+}
+
+struct merge_case {
+    std::string_view label;
+    std::string_view name;
+    std::string library;
+    // The library afterwards, "{SYM}" standing for symbol_text(); empty
+    // when the run must refuse the library.
+    std::string expected;
+    std::string_view reason = "";
+};
+
+void PrintTo(const merge_case& c, std::ostream* os) { *os << c.label; }
+
+class merging : public testing::scratch_folder,
+                public ::testing::WithParamInterface<std::tuple<library_format, merge_case>> {
+protected:
+    testing::run_result add(std::string_view file) {
+        return run_program({"--quiet", "--name", std::string(name()), "--library",
+                            std::string(file), "a"});
+    }
+    std::string_view name() const { return std::get<1>(GetParam()).name; }
+};
+
+TEST_P(merging, puts_the_symbol_in_its_place_and_keeps_every_other_byte) {
+    const auto& [format, c] = GetParam();
+    const std::string file = format == library_format::kicad6 ? "lib.kicad_sym" : "lib.lib";
+    write_file(file, c.library);
+
+    const testing::run_result result = add(file);
+    if (c.expected.empty()) {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "Cannot add to " + file + ": " + std::string(c.reason) + "\n");
+        EXPECT_EQ(read_file(file), c.library);
+        EXPECT_EQ(entries("."), std::vector<std::string>{file});
+        return;
+    }
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string expected = c.expected;
+    const std::size_t first_end = c.library.find('\n');
+    const bool crlf = first_end != std::string::npos && first_end > 0 && c.library[first_end - 1] == '\r';
+    expected.replace(expected.find("{SYM}"), 5, symbol_text(format, name(), crlf));
+    EXPECT_EQ(read_file(file), expected);
+    EXPECT_EQ(entries("."), std::vector<std::string>{file});
+
+    // A second run finds the symbol it added and puts the same text over it.
+    ASSERT_EQ(add(file).status, 0);
+    EXPECT_EQ(read_file(file), expected);
+}
+
+// A library in KiCad 5's style: version 2.4, an encoding line, aliases,
+// footprint filters, two units, a hidden value.
+const std::string legacy_library =
+    "EESchema-LIBRARY Version 2.4\n"
+    "#encoding utf-8\n"
+    "#\n"
+    "# first\n"
+    "#\n"
+    "DEF first U 0 40 Y Y 2 L N\n"
+    "F0 \"U\" 0 150 50 H V C CNN\n"
+    "F1 \"first\" 0 -150 50 H V C CNN\n"
+    "ALIAS first_alias other\n"
+    "$FPLIST\n"
+    " SOIC*\n"
+    "$ENDFPLIST\n"
+    "DRAW\n"
+    "S -100 -100 100 100 0 1 0 N\n"
+    "X A 1 -200 0 100 R 50 50 1 1 I\n"
+    "X B 2 200 0 100 L 50 50 2 1 O\n"
+    "ENDDRAW\n"
+    "ENDDEF\n"
+    "#\n"
+    "# ~second\n"
+    "#\n"
+    "DEF ~second U 0 40 Y Y 1 F N\n"
+    "DRAW\n"
+    "ENDDRAW\n"
+    "ENDDEF\n"
+    "#\n"
+    "# third\n"
+    "#\n"
+    "DEF third U 0 40 Y Y 1 F N\n"
+    "ENDDEF\n"
+    "#\n"
+    "#End Library\n";
+
+std::string replaced(const std::string& library, std::string_view from, std::string_view to) {
+    const std::size_t begin = library.find(from);
+    const std::size_t end = library.find(to, begin) + to.size();
+    return library.substr(0, begin) + "{SYM}" + library.substr(end);
+}
+
+std::string inserted(const std::string& library, std::string_view before, std::string_view text) {
+    std::string result = library;
+    result.insert(result.rfind(before), text);
+    return result;
+}
+
+const std::string legacy_crlf = with_crlf(legacy_library);
+
+const merge_case legacy_cases[] = {
+    {"first_symbol", "first", legacy_library,
+     replaced(legacy_library, "DEF first", "ENDDEF")},
+    {"hidden_value_symbol", "second", legacy_library,
+     replaced(legacy_library, "DEF ~second", "ENDDEF")},
+    {"last_symbol", "third", legacy_library, replaced(legacy_library, "DEF third", "ENDDEF")},
+    {"new_symbol", "dev", legacy_library,
+     inserted(legacy_library, "#\n#End Library", "#\n#dev\n#\n{SYM}\n")},
+    {"alias", "other", legacy_library, "", "\"other\" is an alias of \"first\""},
+    {"crlf_first_symbol", "first", legacy_crlf, replaced(legacy_crlf, "DEF first", "ENDDEF")},
+    {"crlf_new_symbol", "dev", legacy_crlf,
+     inserted(legacy_crlf, "#\r\n#End Library", "#\r\n#dev\r\n#\r\n{SYM}\r\n")},
+    {"no_symbols", "dev", "EESchema-LIBRARY Version 2.3\n#comment\n#End Library\n",
+     "EESchema-LIBRARY Version 2.3\n#comment\n#\n#dev\n#\n{SYM}\n#End Library\n"},
+    // Keyword lines may carry trailing blanks and a CR of their own.
+    {"trailing_blanks", "dev",
+     "EESchema-LIBRARY Version 2.3\nDEF dev U\nENDDEF \t\r\n#End Library \n",
+     "EESchema-LIBRARY Version 2.3\n{SYM}\r\n#End Library \n"},
+    {"last_line_unended", "dev", "EESchema-LIBRARY Version 2.3\n#End Library\nDEF x\nENDDEF",
+     "EESchema-LIBRARY Version 2.3\n#End Library\nDEF x\nENDDEF\n#\n#dev\n#\n{SYM}\n"},
+    {"not_a_library", "dev", "EESchema-LIBRARY 2.3\n#End Library\n", "",
+     "not an EESchema symbol library"},
+    {"blank_file", "dev", "\n", "", "not an EESchema symbol library"},
+    {"def_without_enddef", "dev", "EESchema-LIBRARY Version 2.3\n#\nDEF x\nDRAW\n#End Library\n",
+     "", "DEF without ENDDEF (line 3)"},
+    {"def_inside_def", "dev", "EESchema-LIBRARY Version 2.3\nDEF x\nDEF y\nENDDEF\n#End Library\n",
+     "", "DEF without ENDDEF (line 2)"},
+    {"enddef_without_def", "dev",
+     "EESchema-LIBRARY Version 2.3\nDEF x\nENDDEF\nENDDEF\n#End Library\n", "",
+     "ENDDEF without DEF (line 4)"},
+    {"no_end_line", "dev", "EESchema-LIBRARY Version 2.3\nDEF x\nENDDEF\n", "",
+     "no \"#End Library\" line"},
+};
+
+INSTANTIATE_TEST_SUITE_P(legacy, merging,
+                         ::testing::Combine(::testing::Values(library_format::legacy),
+                                            ::testing::ValuesIn(legacy_cases)),
+                         [](const auto& info) {
+                             return std::string(std::get<1>(info.param).label);
+                         });
+
+const std::string kicad_library =
+    "(kicad_symbol_lib (version 20211014) (generator kicad_symbol_editor)\n"
+    "  (symbol \"first\" (in_bom yes) (on_board yes)\n"
+    "    (property \"Reference\" \"U\" (id 0) (at 0 0 0)\n"
+    "      (effects (font (size 1.27 1.27)))\n"
+    "    )\n"
+    "    (symbol \"first_0_1\"\n"
+    "      (rectangle (start -1 -1) (end 1 1))\n"
+    "    )\n"
+    "  )\n"
+    "  (symbol \"A{colon}B\" (extends \"first\")\n"
+    "    (property \"Value\" \"a \\\"(\\\" and \\\\\" (id 1) (at 0 0 0))\n"
+    "  )\n"
+    "  (symbol \"third\" (in_bom yes) (on_board yes))\n"
+    ")\n";
+
+const std::string kicad_crlf = with_crlf(kicad_library);
+
+const merge_case kicad_cases[] = {
+    {"first_symbol", "first", kicad_library,
+     replaced(kicad_library, "(symbol \"first\"", "\n  )")},
+    {"escaped_middle_symbol", "A:B", kicad_library,
+     replaced(kicad_library, "(symbol \"A{colon}B\"", "\n  )")},
+    {"last_symbol", "third", kicad_library,
+     replaced(kicad_library, "(symbol \"third\"", "(on_board yes))")},
+    {"new_symbol", "dev", kicad_library, inserted(kicad_library, ")", "  {SYM}\n")},
+    {"crlf_new_symbol", "dev", kicad_crlf, inserted(kicad_crlf, ")", "  {SYM}\r\n")},
+    {"crlf_first_symbol", "first", kicad_crlf,
+     replaced(kicad_crlf, "(symbol \"first\"", "\r\n  )")},
+    // A replaced symbol keeps the indent before it.
+    {"tab_indent", "x", "(kicad_symbol_lib\n\t(symbol \"x\")\n)", "(kicad_symbol_lib\n\t{SYM}\n)"},
+    {"closing_after_text", "dev", "(kicad_symbol_lib (version 20211014) (generator x))\n",
+     "(kicad_symbol_lib (version 20211014) (generator x)\n  {SYM}\n)\n"},
+    {"closing_after_blanks", "dev", "(kicad_symbol_lib (version 20231120)\n \t)",
+     "(kicad_symbol_lib (version 20231120)\n  {SYM}\n \t)"},
+    // Only a symbol at the top level counts, and only by its name.
+    {"nested_namesake", "dev",
+     "(kicad_symbol_lib\n  (symbol \"x\" (symbol \"dev\"))\n  (property \"dev\")\n)\n",
+     "(kicad_symbol_lib\n  (symbol \"x\" (symbol \"dev\"))\n  (property \"dev\")\n  {SYM}\n)\n"},
+    {"unquoted_name", "dev", "(kicad_symbol_lib (symbol dev (pin)))", "(kicad_symbol_lib {SYM})"},
+    {"escapes_in_name", "dev", "(kicad_symbol_lib\n  (symbol \"d\\ev\")\n)\n",
+     "(kicad_symbol_lib\n  {SYM}\n)\n"},
+    {"first_of_two_namesakes", "dev", "(kicad_symbol_lib (symbol \"dev\") (symbol \"dev\"))",
+     "(kicad_symbol_lib {SYM} (symbol \"dev\"))"},
+    {"white_space_around", "dev", "\n  (kicad_symbol_lib)\n\n", "\n  (kicad_symbol_lib\n  {SYM}\n)\n\n"},
+    {"other_root", "dev", "(kicad_sch (version 20211123))\n", "", "not a KiCad symbol library"},
+    {"legacy_text", "dev", legacy_library, "", "not a KiCad symbol library"},
+    {"unclosed_root", "dev", "(kicad_symbol_lib (symbol \"x\")\n", "",
+     "not a KiCad symbol library"},
+    {"unclosed_symbol", "dev", "(kicad_symbol_lib (symbol \"dev\" (pin)\n", "",
+     "not a KiCad symbol library"},
+    {"unended_string", "dev", "(kicad_symbol_lib (symbol \"x)))\n", "",
+     "not a KiCad symbol library"},
+    {"text_after_root", "dev", "(kicad_symbol_lib)\n(kicad_symbol_lib)\n", "",
+     "not a KiCad symbol library"},
+    {"blank_file", "dev", " \n", "", "not a KiCad symbol library"},
+};
+
+INSTANTIATE_TEST_SUITE_P(kicad6, merging,
+                         ::testing::Combine(::testing::Values(library_format::kicad6),
+                                            ::testing::ValuesIn(kicad_cases)),
+                         [](const auto& info) {
+                             return std::string(std::get<1>(info.param).label);
+                         });
+
+}  // namespace
+}  // namespace pinwright
