@@ -169,7 +169,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "X gnd 2 700 0 300 L 50 50 1 1 W   \n"
                     "ENDDRAW\nENDDEF\n#\n#End Library\n"},
         golden_case{"device_name_as_number", {"--name", "1", "1", "x"}, 0,
-                    "\nPins: 1\nSaving library to: 1.lib\n", "1.lib", ""}),
+                    "\nPins: 1\nSaving library to: 1.lib\n", "1.lib", ""},
+        golden_case{"version", {"a", "--Version", "b"}, 0, "pinwright " PINWRIGHT_VERSION "\n", "",
+                    ""},
+        golden_case{"help_wins_over_version", {"--version", "--help"}, 0, help, "", ""},
+        golden_case{"hidden_value_name", {"--name", "~x", "a"}, 1,
+                    "\nDevice name cannot begin with \"~\": \"~x\"\n", "", ""},
+        golden_case{"library_named", {"--name", "part", "--library", "mine.kicad_sym", "a"}, 0,
+                    "\nPins: 1\nSaving library to: mine.kicad_sym\n", "mine.kicad_sym", ""},
+        golden_case{"library_after_type_warning",
+                    {"--quiet", "--type", "Foo", "--library", "x.txt", "a"}, 1,
+                    "Warning: unknown --type. setting DIL as default\n"
+                    "Library must end in .lib or .kicad_sym: \"x.txt\"\n",
+                    "", ""},
+        golden_case{"library_without_value", {"--quiet", "a", "--library"}, 1,
+                    "missing value for --library... use --help to get options\n", "", ""}),
     [](const auto& info) { return info.param.label; });
 
 std::vector<std::string> pin_lines(const std::string& library) {

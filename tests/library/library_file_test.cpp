@@ -1,5 +1,11 @@
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fcntl.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::entries;
 using testing::read_file;
+using testing::run_program;
 using testing::write_file;
 
 class saving_library : public testing::scratch_folder {
@@ -84,6 +91,134 @@ TEST_F(saving_library, leaves_a_folder_of_that_name_alone) {
     EXPECT_EQ(*failure, "Is a directory");
     EXPECT_EQ(entries("."), std::vector<std::string>{"dev.lib"});
     EXPECT_EQ(read_file("dev.lib/inside"), "kept");
+}
+
+class adding_to_a_library : public testing::scratch_folder {};
+
+// A symbolic link stays a link; the file it finally names gets the symbol,
+// its temporary file made in that file's own folder.
+TEST_F(adding_to_a_library, writes_through_symbolic_links) {
+    fs::create_directories("libs/deep");
+    fs::create_symlink("deep/parts.kicad_sym", "libs/hop.kicad_sym");
+    fs::create_symlink("libs/hop.kicad_sym", "parts.kicad_sym");
+    ASSERT_EQ(run_program({"--quiet", "--name", "one", "--library", "parts.kicad_sym", "a"}).status, 0);
+    ASSERT_EQ(run_program({"--quiet", "--name", "two", "--library", "parts.kicad_sym", "a"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink("parts.kicad_sym"));
+    EXPECT_TRUE(fs::is_symlink("libs/hop.kicad_sym"));
+    const std::string text = read_file("libs/deep/parts.kicad_sym");
+    EXPECT_NE(text.find("(symbol \"one\""), std::string::npos);
+    EXPECT_NE(text.find("(symbol \"two\""), std::string::npos);
+    EXPECT_EQ(entries("libs/deep"), std::vector<std::string>{"parts.kicad_sym"});
+
+    // A library made anew each run is written through its link too.
+    fs::create_symlink("libs/output.lib", "output.lib");
+    ASSERT_EQ(run_program({"--quiet", "a"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink("output.lib"));
+    EXPECT_NE(read_file("libs/output.lib").find("DEF output"), std::string::npos);
+    EXPECT_EQ(entries("."),
+              (std::vector<std::string>{"libs", "output.lib", "parts.kicad_sym"}));
+}
+
+TEST_F(adding_to_a_library, refuses_a_link_loop_and_leaves_it) {
+    fs::create_symlink("b.lib", "a.lib");
+    fs::create_symlink("a.lib", "b.lib");
+    const testing::run_result result = run_program({"--quiet", "--library", "a.lib", "x"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Cannot write a.lib: Too many levels of symbolic links\n");
+    EXPECT_TRUE(fs::is_symlink("a.lib"));
+    EXPECT_EQ(entries("."), (std::vector<std::string>{"a.lib", "b.lib"}));
+}
+
+TEST_F(adding_to_a_library, says_why_it_cannot_and_changes_nothing) {
+    fs::create_directory("taken.lib");
+    write_file("taken.lib/inside", "kept");
+    testing::run_result result = run_program({"--library", "taken.lib", "a"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "\nPins: 1\nSaving library to: taken.lib\n");
+    EXPECT_EQ(result.err, "Cannot add to taken.lib: Is a directory\n");
+    EXPECT_EQ(read_file("taken.lib/inside"), "kept");
+
+    result = run_program({"--quiet", "--library", "nowhere/parts.kicad_sym", "a"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Cannot write nowhere/parts.kicad_sym: No such file or directory\n");
+    EXPECT_EQ(entries("."), std::vector<std::string>{"taken.lib"});
+}
+
+TEST_F(adding_to_a_library, keeps_the_permission_bits) {
+    ASSERT_EQ(run_program({"--quiet", "--name", "one", "--library", "p.lib", "a"}).status, 0);
+    fs::permissions("p.lib", fs::perms(0604));
+    ASSERT_EQ(run_program({"--quiet", "--name", "two", "--library", "p.lib", "a"}).status, 0);
+    EXPECT_EQ(mode_of("p.lib"), fs::perms(0604));
+}
+
+// Runs started together each read the library the one before left, so
+// none of their symbols is lost, and the lock leaves nothing behind.
+TEST_F(adding_to_a_library, takes_turns_among_parallel_runs) {
+    for (const std::string file : {"many.lib", "many.kicad_sym"}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(run_program({"--quiet", "--name", "first", "--library", file, "a"}).status, 0);
+        constexpr int runs = 32;
+        std::vector<pid_t> children;
+        for (int i = 0; i < runs; ++i) {
+            const std::string name = "part" + std::to_string(i);
+            const pid_t child = fork();
+            if (child == 0) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                execl(PINWRIGHT_BINARY, PINWRIGHT_BINARY, "--quiet", "--name", name.c_str(),
+                      "--library", file.c_str(), "p1", "p2", "p3", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            children.push_back(child);
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const std::string text = read_file(file);
+        const bool kicad = file.ends_with(".kicad_sym");
+        for (int i = -1; i < runs; ++i) {
+            const std::string name = i < 0 ? "first" : "part" + std::to_string(i);
+            const std::string head = kicad ? "(symbol \"" + name + "\" " : "\nDEF " + name + " ";
+            const std::size_t at = text.find(head);
+            EXPECT_NE(at, std::string::npos) << name;
+            EXPECT_EQ(text.find(head, at + 1), std::string::npos) << name << " twice";
+        }
+    }
+    EXPECT_EQ(entries("."), (std::vector<std::string>{"many.kicad_sym", "many.lib"}));
+}
+
+TEST_F(adding_to_a_library, keeps_the_library_when_the_disk_fills_up) {
+    fs::create_directory("small");
+    if (geteuid() != 0 || mount("tmpfs", "small", "tmpfs", 0, "size=128k") != 0)
+        GTEST_SKIP() << "needs root and tmpfs to make a full disk";
+    struct unmount {
+        ~unmount() { umount("small"); }
+    } unmount_on_exit;
+    for (const std::string file : {"small/parts.lib", "small/parts.kicad_sym"}) {
+        SCOPED_TRACE(file);
+        std::vector<std::string> args{"--quiet", "--library", file};
+        for (int i = 0; i < 100; ++i) args.push_back("pin" + std::to_string(i));
+        ASSERT_EQ(run_program(args).status, 0);
+        const std::string old = read_file(file);
+        {
+            std::FILE* filler = std::fopen("small/filler", "w");
+            const std::string block(4096, 'f');
+            while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {}
+            std::fclose(filler);
+        }
+        args[2] = file;
+        args.insert(args.begin(), {"--name", "other"});
+        const testing::run_result result = run_program(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "Cannot write " + file + ": No space left on device\n");
+        EXPECT_EQ(read_file(file), old);
+        EXPECT_EQ(entries("small"),
+                  (std::vector<std::string>{"filler", fs::path(file).filename().string()}));
+        fs::remove(file);
+        fs::remove("small/filler");
+    }
 }
 
 }  // namespace
