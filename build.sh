@@ -37,6 +37,17 @@ if [ ${#missing[@]} -gt 0 ] || [ ${#extras[@]} -gt 0 ]; then
   fi
 fi
 
+# KiCad's own symbol libraries, real data for the tests of adding to a
+# library, which skip themselves without it; KiCad itself is not needed.
+if [ "$mode" = test ] && [ ! -d /usr/share/kicad/symbols ] && [ "$(id -u)" = 0 ] &&
+   command -v apt-get >/dev/null; then
+  install_symbols() {
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends kicad-symbols >/dev/null
+  }
+  install_symbols || { apt-get update -qq && install_symbols; } ||
+    echo "kicad-symbols could not be installed: its tests will skip" >&2
+fi
+
 tests=OFF
 [ "$mode" = test ] && tests=ON
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPINWRIGHT_TESTS=$tests >/dev/null
