@@ -1,10 +1,14 @@
 // Runs the whole program in-process on an argument vector made from the
 // input (arguments separated by NUL bytes, the invocation name fixed), in a
-// private folder, and aborts when a run breaks what must always hold:
+// private folder that holds a library made earlier and one good and one
+// broken library of each format, and aborts when a run breaks what must
+// always hold:
 //   - the status is 0 or 1;
-//   - status 0 leaves exactly one new or replaced file, the one "Saving
-//     library to: " named, holding a well-formed library with as many pin
-//     lines as "Pins: " counted;
+//   - status 0 leaves exactly one new or changed file, the one "Saving
+//     library to: " named: a new library is well formed with as many pin
+//     lines as "Pins: " counted; a library added to still reads as one and
+//     holds the symbol exactly once, with that many pins, and what it held
+//     before;
 //   - status 1 leaves the folder exactly as it was.
 // Built with -fsanitize=fuzzer it is a libFuzzer target; the test suite also
 // replays the saved inputs through it.
@@ -23,12 +27,29 @@
 #include <vector>
 
 #include "cli/driver.h"
+#include "cli/options.h"
+#include "library/eeschema.h"
+#include "library/kicad_sym.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string old_library = "an older library\n";
+// The folder every run starts in.
+const std::map<std::string, std::string> seeded = {
+    {"output.lib", "an older library\n"},
+    {"good.lib",
+     "EESchema-LIBRARY Version 2.4\n#encoding utf-8\n#\n# first\n#\n"
+     "DEF first U 0 40 Y Y 1 F N\nF0 \"U\" 0 0 50 H V C CNN\nALIAS alias_of_first\nDRAW\n"
+     "X A 1 0 0 100 R 50 50 1 1 I\nENDDRAW\nENDDEF\n#\n#End Library\n"},
+    {"good.kicad_sym",
+     "(kicad_symbol_lib (version 20211014) (generator kicad_symbol_editor)\n"
+     "  (symbol \"first\" (in_bom yes) (on_board yes)\n"
+     "    (property \"Value\" \"a \\\"quoted\\\" (text)\" (id 1) (at 0 0 0))\n"
+     "  )\n)\n"},
+    {"bad.lib", "EESchema-LIBRARY Version 2.3\nDEF x\n#End Library\n"},
+    {"bad.kicad_sym", "(kicad_symbol_lib (symbol \"x\")\n"},
+};
 
 [[noreturn]] void fail(const std::string& why) {
     std::fprintf(stderr, "pinwright_fuzz: %s\n", why.c_str());
@@ -124,6 +145,84 @@ std::string text_after(const std::string& out, const std::string& label) {
     return {};
 }
 
+std::size_t count(std::string_view text, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Every byte of the old library outside the place the symbol was to go
+// is still there, in order; returns what stands in that place now, less
+// the line breaks the splice asked for.
+std::string check_kept(const std::string& old, const std::string& text, const pinwright::splice& at) {
+    const std::size_t kept_after = old.size() - at.end;
+    if (text.compare(0, at.begin, old, 0, at.begin) != 0 ||
+        text.size() < at.begin + kept_after ||
+        text.compare(text.size() - kept_after, kept_after, old, at.end, kept_after) != 0)
+        fail("the library lost bytes outside the symbol's place");
+    std::string middle = text.substr(at.begin, text.size() - kept_after - at.begin);
+    if (at.break_before) {
+        if (middle.empty() || middle.front() != '\n') fail("no line break before the symbol");
+        middle.erase(0, 1);
+    }
+    if (at.break_after) {
+        if (middle.empty() || middle.back() != '\n') fail("no line break after the symbol");
+        middle.pop_back();
+    }
+    return middle;
+}
+
+// A legacy library the symbol was added to: it still reads as a library,
+// holds one DEF of that name, whose block has `pins` pin lines.
+void check_legacy_addition(const std::string& old, const std::string& text,
+                           const std::string& name, long pins) {
+    pinwright::splice at;
+    if (pinwright::find_legacy_place(old, name, at)) fail("an unreadable library was added to");
+    std::string block = check_kept(old, text, at);
+    const std::string comment = "#\n#" + name + "\n#\n";
+    if (!at.replaces) {
+        if (block.rfind(comment, 0) != 0) fail("an added symbol lacks its comment lines");
+        block.erase(0, comment.size());
+    }
+    // Whole, it must be the symbol of a well-formed new library.
+    const std::string whole = "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06\n" + comment +
+                              block + "\n#\n#End Library\n";
+    check_library(whole, pins >= 0 ? pins : static_cast<long>(count(block, "\nX ")));
+    if (const auto reason = pinwright::find_legacy_place(text, name, at))
+        fail("the library no longer reads: " + *reason);
+    if (!at.replaces) fail("the symbol is not in the library");
+    if (count(text, "\nDEF " + name + " ") + count(text, "\nDEF ~" + name + " ") != 1)
+        fail("the symbol is in the library more than once");
+}
+
+// The same for KiCad 6: it still parses, and the symbol's text, found by
+// its escaped name, is there once with `pins` pins.
+void check_kicad_addition(const std::string& old, const std::string& text,
+                          const pinwright::symbol& sym, long pins) {
+    pinwright::splice at;
+    if (!old.empty()) {
+        if (pinwright::find_kicad_place(old, sym, at)) fail("an unreadable library was added to");
+        std::string block = check_kept(old, text, at);
+        if (!at.replaces) {
+            if (block.rfind("  (symbol ", 0) != 0) fail("an added symbol is not indented");
+            block.erase(0, 2);
+        }
+        const std::size_t lines = count(block, "\n") + 1;
+        if (block.rfind("(symbol ", 0) != 0 || !block.ends_with("\n  )") ||
+            (pins >= 0 && lines != static_cast<std::size_t>(22 + 4 * pins)))
+            fail("the symbol's text is malformed");
+    }
+    if (const auto reason = pinwright::find_kicad_place(text, sym, at))
+        fail("the library no longer reads: " + *reason);
+    if (!at.replaces) fail("the symbol is not in the library");
+    const std::string head = "(symbol \"" + pinwright::kicad_symbol_name(sym.name) + "\" (pin_names";
+    if (count(text, head) != 1) fail("the symbol is in the library more than once");
+    const std::string block = text.substr(at.begin, at.end - at.begin);
+    if (pins >= 0 && static_cast<long>(count(block, "(pin ")) != pins)
+        fail("the symbol has the wrong number of pins");
+}
+
 void check_run(const std::vector<std::string>& args) {
     std::vector<std::string_view> argv{"pinwright"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -135,31 +234,48 @@ void check_run(const std::vector<std::string>& args) {
     const std::map<std::string, std::string> after = folder_contents();
 
     if (status == 1) {
-        if (after != std::map<std::string, std::string>{{"output.lib", old_library}})
-            fail("a rejected run changed the folder");
+        if (after != seeded) fail("a rejected run changed the folder");
         return;
     }
     if (status != 0) fail("status " + std::to_string(status));
     if (!errors.empty()) fail("a successful run wrote to standard error: " + errors);
-    if (console.find("pinwright\nVersion: ") != std::string::npos) {
-        if (after != std::map<std::string, std::string>{{"output.lib", old_library}})
-            fail("the help text came with a file");
+    if (console.find("pinwright\nVersion: ") != std::string::npos ||
+        console.rfind("pinwright ", 0) == 0) {
+        if (after != seeded) fail("the help text or version came with a file");
         return;
     }
 
     // Without --quiet the console names the file and counts the pins.
     std::string libname = text_after(console, "Saving library to: ");
-    long pins = number_after(console, "Pins: ");
+    const long pins = number_after(console, "Pins: ");
     std::vector<std::string> changed;
-    for (const auto& [path, text] : after)
-        if (path != "output.lib" || text != old_library) changed.push_back(path);
+    for (const auto& [path, text] : after) {
+        const auto old = seeded.find(path);
+        if (old == seeded.end() || old->second != text) changed.push_back(path);
+    }
     if (changed.size() != 1) fail(std::to_string(changed.size()) + " files changed");
     if (!libname.empty() && changed[0] != fs::path(libname).lexically_normal().string())
         fail("wrote " + changed[0] + " but said " + libname);
-    if (after.size() > 2) fail("a stray file was left behind");
+    if (after.size() > seeded.size() + 1) fail("a stray file was left behind");
     const std::string& library = after.at(changed[0]);
-    if (pins < 0) pins = static_cast<long>(split(library, '\n').size()) - 13;
-    check_library(library, pins);
+
+    // The run's own reading of its options says what it was asked to do.
+    pinwright::run_settings settings;
+    pinwright::read_options(argv, pinwright::find_options(argv), settings);
+    const auto old = seeded.find(changed[0]);
+    const bool added = settings.add_to_library && old != seeded.end() && !old->second.empty();
+    const std::string name(settings.name);
+    if (settings.format == pinwright::library_format::kicad6) {
+        // Only pins and the name matter to where the symbol goes.
+        const pinwright::symbol sym{settings.name, 0, 0, 0, {}, {}};
+        check_kicad_addition(added ? old->second : std::string(), library, sym, pins);
+        if (!added && library.rfind("(kicad_symbol_lib (version 20211014) (generator pinwright)\n", 0) != 0)
+            fail("a new KiCad library does not start as KiCad's own");
+    } else if (added) {
+        check_legacy_addition(old->second, library, name, pins);
+    } else {
+        check_library(library, pins < 0 ? static_cast<long>(split(library, '\n').size()) - 13 : pins);
+    }
 }
 
 }  // namespace
@@ -176,7 +292,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string folder = (fs::temp_directory_path() / "pinwright-fuzz-XXXXXX").string();
     if (!mkdtemp(folder.data())) fail("cannot make a scratch folder");
     fs::current_path(folder);
-    std::ofstream("output.lib", std::ios::binary) << old_library;
+    for (const auto& [path, text] : seeded) std::ofstream(path, std::ios::binary) << text;
 
     check_run(args);
 
