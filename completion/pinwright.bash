@@ -13,8 +13,21 @@ _pinwright() {
         COMPREPLY=()
         return
         ;;
+    --library)
+        # Folders, to go down into, and the libraries pinwright can add to,
+        # their suffixes in any letter case as the program takes them.
+        local IFS=$'\n' path
+        COMPREPLY=()
+        for path in $(compgen -f -- "$cur"); do
+            if [[ -d $path || ${path,,} == *.lib || ${path,,} == *.kicad_sym ]]; then
+                COMPREPLY+=("$path")
+            fi
+        done
+        compopt -o filenames 2>/dev/null
+        return
+        ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W "--help --name --type --quiet --auto_pin_type" -- "${cur,,}")
+    mapfile -t COMPREPLY < <(compgen -W "--help --version --name --type --quiet --auto_pin_type --library" -- "${cur,,}")
 }
 
 complete -F _pinwright pinwright

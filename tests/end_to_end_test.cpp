@@ -195,6 +195,28 @@ std::vector<std::string> pin_lines(const std::string& library) {
 
 class whole_run : public testing::scratch_folder {};
 
+TEST_F(whole_run, prints_the_help_text_line_by_line) {
+    EXPECT_EQ(run_program({"--quiet", "--help"}).out,
+              "pinwright\n"
+              "Version: " PINWRIGHT_VERSION "\n"
+              "\n"
+              "usage: pinwright <options> <pin_number> pin_name <pin_number> pin_name...\n"
+              "\n"
+              "options:\n"
+              "--name name_of_the_device   default: output\n"
+              "--type (DIL|QUAD|LINE)  default: DIL\n"
+              "--quiet\n"
+              "--auto_pin_type\n"
+              "--library file.lib|file.kicad_sym   add the symbol to this library\n"
+              "--version\n"
+              "\n"
+              "examples:\n"
+              "pinwright pin1 pin2 pin3 pin4 pin5 pin6\n"
+              "pinwright --name my_simple_device --type QUAD pin1 pin2 pin3 pin4 pin5 pin6 pin7 pin8\n"
+              "pinwright 3 pin3 2 pin2 1 pin1 4 pin4 5 pin5 6 pin6\n"
+              "pinwright --name my_part --library my_parts.kicad_sym pin1 pin2 pin3 pin4\n");
+}
+
 TEST_F(whole_run, options_after_the_pins_become_pin_names) {
     ASSERT_EQ(run_program({"a", "b", "--quiet"}).out, "");
     EXPECT_EQ(pin_lines(read_file("output.lib")),

@@ -70,20 +70,42 @@ TEST_P(bash_completion, offers_what_fits_the_word) {
     EXPECT_EQ(replies, c.replies);
 }
 
-const std::vector<std::string> all_options{"--help", "--name", "--type", "--quiet",
-                                           "--auto_pin_type"};
+const std::vector<std::string> all_options{"--help",  "--version",       "--name",   "--type",
+                                           "--quiet", "--auto_pin_type", "--library"};
 
 INSTANTIATE_TEST_SUITE_P(
     cases, bash_completion,
     ::testing::Values(completion_case{"pinwright \"\"", all_options},
                       completion_case{"pinwright --ty", {"--type"}},
                       completion_case{"pinwright --TY", {"--type"}},
+                      completion_case{"pinwright --v", {"--version"}},
+                      completion_case{"pinwright --li", {"--library"}},
                       completion_case{"pinwright a b --q", {"--quiet"}},
                       completion_case{"pinwright --type \"\"", {"DIL", "QUAD", "LINE"}},
                       completion_case{"pinwright --Type q", {"QUAD"}},
                       completion_case{"pinwright --name \"\"", {}},
                       completion_case{"pinwright --name --q", {}},
                       completion_case{"pinwright pin1 x", {}}));
+
+class library_completion : public testing::scratch_folder {};
+
+TEST_F(library_completion, offers_folders_and_libraries_after_library) {
+    if (!have("bash")) GTEST_SKIP() << "bash is not installed";
+    for (const char* file : {"a.lib", "b.KiCad_Sym", "c.txt", "lib", "sub/d.kicad_sym"}) {
+        fs::create_directories(fs::path(file).parent_path().empty() ? "." : fs::path(file).parent_path());
+        testing::write_file(file, "");
+    }
+    const auto complete = [](const std::string& words) {
+        const command_result result =
+            shell("bash -c 'source " + source + "/completion/pinwright.bash; COMP_WORDS=(" + words +
+                  "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _pinwright; "
+                  "printf \"%s\\n\" \"${COMPREPLY[@]}\"' | sort");
+        return lines_of(result.output);
+    };
+    EXPECT_EQ(complete("pinwright --LIBRARY \"\""),
+              (std::vector<std::string>{"a.lib", "b.KiCad_Sym", "sub"}));
+    EXPECT_EQ(complete("pinwright --library sub/"), std::vector<std::string>{"sub/d.kicad_sym"});
+}
 
 class installing : public testing::scratch_folder {};
 

@@ -139,12 +139,6 @@ long number_after(const std::string& out, const std::string& label) {
     return -1;
 }
 
-std::string text_after(const std::string& out, const std::string& label) {
-    for (const std::string& line : split(out, '\n'))
-        if (line.rfind(label, 0) == 0) return line.substr(label.size());
-    return {};
-}
-
 std::size_t count(std::string_view text, std::string_view what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1))
@@ -245,8 +239,14 @@ void check_run(const std::vector<std::string>& args) {
         return;
     }
 
+    // The run's own reading of its options says what it was asked to do.
+    pinwright::run_settings settings;
+    pinwright::read_options(argv, pinwright::find_options(argv), settings);
+
     // Without --quiet the console names the file and counts the pins.
-    std::string libname = text_after(console, "Saving library to: ");
+    if (!settings.quiet && console.find("\nSaving library to: " + settings.libname + "\n") ==
+                               std::string::npos)
+        fail("the console does not name " + settings.libname);
     const long pins = number_after(console, "Pins: ");
     std::vector<std::string> changed;
     for (const auto& [path, text] : after) {
@@ -254,14 +254,11 @@ void check_run(const std::vector<std::string>& args) {
         if (old == seeded.end() || old->second != text) changed.push_back(path);
     }
     if (changed.size() != 1) fail(std::to_string(changed.size()) + " files changed");
-    if (!libname.empty() && changed[0] != fs::path(libname).lexically_normal().string())
-        fail("wrote " + changed[0] + " but said " + libname);
+    if (changed[0] != fs::path(settings.libname).lexically_normal().string())
+        fail("wrote " + changed[0] + " but was to write " + settings.libname);
     if (after.size() > seeded.size() + 1) fail("a stray file was left behind");
     const std::string& library = after.at(changed[0]);
 
-    // The run's own reading of its options says what it was asked to do.
-    pinwright::run_settings settings;
-    pinwright::read_options(argv, pinwright::find_options(argv), settings);
     const auto old = seeded.find(changed[0]);
     const bool added = settings.add_to_library && old != seeded.end() && !old->second.empty();
     const std::string name(settings.name);
