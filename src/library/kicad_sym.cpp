@@ -1,7 +1,9 @@
 #include "library/kicad_sym.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace pinwright {
 
@@ -241,6 +243,100 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 
 bool is_atom_byte(char c) { return !is_space(c) && c != '(' && c != ')' && c != '"'; }
 
+// Most of a library is the inside of its symbols, so its whole size goes
+// through the two loops below. They take eight bytes at a time, each byte
+// of interest marked by the high bit of its byte in a 64-bit mask, memory
+// order from the low end.
+
+std::uint64_t load8(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t reversed = 0;
+        for (int i = 0; i < 8; ++i, word >>= 8) reversed = reversed << 8 | (word & 0xff);
+        word = reversed;
+    }
+    return word;
+}
+
+// The high bit of each byte of `word` equal to c, exactly: adding 0x7f to
+// the low seven bits of a byte never carries into the next.
+std::uint64_t bytes_equal(std::uint64_t word, char c) {
+    constexpr std::uint64_t low = 0x7f7f7f7f7f7f7f7fu;
+    const std::uint64_t x = word ^ (0x0101010101010101u * static_cast<unsigned char>(c));
+    return ~(((x & low) + low) | x) & ~low;
+}
+
+// How many bytes a mask marks. A multiply sums the eight marks into the top
+// byte, which std::popcount cannot match on a baseline x86-64 build, where
+// it becomes a library call.
+int marked(std::uint64_t mask) {
+    return static_cast<int>(((mask >> 7) * 0x0101010101010101u) >> 56);
+}
+
+// From just inside a quoted string to just past its closing quote; false
+// when the text ends first.
+bool skip_quoted(const char*& p, const char* end) {
+    for (;;) {
+        if (end - p >= 8) {
+            const std::uint64_t word = load8(p);
+            const std::uint64_t stops = bytes_equal(word, '"') | bytes_equal(word, '\\');
+            if (stops == 0) {
+                p += 8;
+                continue;
+            }
+            p += std::countr_zero(stops) / 8;
+        } else if (p == end) {
+            return false;
+        } else if (*p != '"' && *p != '\\') {
+            ++p;
+            continue;
+        }
+        if (*p++ == '"') return true;
+        if (p == end) return false;
+        ++p;  // the escaped byte
+    }
+}
+
+// From just inside a list to just past its closing parenthesis; false when
+// the text ends first. Eight bytes that cannot hold the closing one just
+// add their parentheses to the depth.
+bool skip_to_close(const char*& p, const char* end) {
+    std::int64_t depth = 1;
+    while (end - p >= 8) {
+        const std::uint64_t word = load8(p);
+        const std::uint64_t quotes = bytes_equal(word, '"');
+        const int plain = quotes == 0 ? 8 : std::countr_zero(quotes) / 8;
+        const std::uint64_t before = plain == 8 ? ~0ull : (1ull << (8 * plain)) - 1;
+        const int closes = marked(bytes_equal(word, ')') & before);
+        if (depth > closes) {
+            depth += marked(bytes_equal(word, '(') & before) - closes;
+            p += plain;
+        } else {
+            for (const char* stop = p + plain; p != stop; ++p) {
+                if (*p == '(') {
+                    ++depth;
+                } else if (*p == ')' && --depth == 0) {
+                    ++p;
+                    return true;
+                }
+            }
+        }
+        if (plain < 8 && !skip_quoted(++p, end)) return false;
+    }
+    while (p != end) {
+        const char c = *p++;
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0) return true;
+        } else if (c == '"' && !skip_quoted(p, end)) {
+            return false;
+        }
+    }
+    return false;
+}
+
 // A walk over the s-expressions of a library, just deep enough to find its
 // top-level symbols and its closing parenthesis.
 class reader {
@@ -281,19 +377,10 @@ public:
     // From just inside a list to just past its closing parenthesis; false
     // when the text ends first.
     bool close_list() {
-        int depth = 1;
-        while (at_ < text_.size()) {
-            const char c = text_[at_++];
-            if (c == '(') {
-                ++depth;
-            } else if (c == ')') {
-                if (--depth == 0) return true;
-            } else if (c == '"') {
-                --at_;
-                if (!skip_quoted()) return false;
-            }
-        }
-        return false;
+        const char* p = text_.data() + at_;
+        const bool closed = skip_to_close(p, text_.data() + text_.size());
+        at_ = static_cast<std::size_t>(p - text_.data());
+        return closed;
     }
 
 private:
@@ -308,16 +395,6 @@ private:
             default:
                 return c;
         }
-    }
-
-    bool skip_quoted() {
-        ++at_;
-        while (at_ < text_.size()) {
-            const char c = text_[at_++];
-            if (c == '"') return true;
-            if (c == '\\') ++at_;
-        }
-        return false;
     }
 
     std::string_view text_;

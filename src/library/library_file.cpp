@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,35 +70,46 @@ private:
     int fd_ = -1;
 };
 
-// The whole of an existing file; a missing one reads as empty.
-int read_existing(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? 0 : errno;
-    int error = 0;
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        error = errno;
-    } else if (S_ISDIR(info.st_mode)) {
-        error = EISDIR;
-    } else {
-        text.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t have = 0;
-        for (;;) {
-            if (have == text.size()) text.resize(text.size() + 65536);
-            const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
+// The whole of an existing library, mapped rather than read: a large
+// library is mostly bytes that are kept, and a copy of it in fresh memory
+// costs more than writing it out again. Runs of this program that could
+// change it wait for the folder lock; another program that cut the file
+// short meanwhile would end the run before its rename, the library as that
+// program left it.
+class library_text {
+public:
+    // 0, or the errno; a missing file reads as empty.
+    int read(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return errno == ENOENT ? 0 : errno;
+        int error = 0;
+        struct stat info;
+        if (::fstat(fd, &info) != 0) {
+            error = errno;
+        } else if (S_ISDIR(info.st_mode)) {
+            error = EISDIR;
+        } else if (info.st_size > 0) {
+            size_ = static_cast<std::size_t>(info.st_size);
+            void* data = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (data == MAP_FAILED) {
                 error = errno;
-                break;
+                size_ = 0;
+            } else {
+                data_ = static_cast<const char*>(data);
             }
-            if (n == 0) break;
-            have += static_cast<std::size_t>(n);
         }
-        text.resize(have);
+        ::close(fd);
+        return error;
     }
-    ::close(fd);
-    return error;
-}
+    std::string_view text() const { return {data_, size_}; }
+    ~library_text() {
+        if (data_) ::munmap(const_cast<char*>(data_), size_);
+    }
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 // Exclusive creation ("x") never opens an existing file or follows a planted
 // link, so the name only has to be unlikely, not secret.
@@ -196,9 +208,9 @@ std::optional<save_failure> save_library(const run_settings& settings, const sym
 
     folder_lock lock;
     if (const int error = lock.lock(folder_of(target))) return written(error);
-    std::string old;
-    if (const int error = read_existing(target, old)) return save_failure{true, reason(error)};
-    if (!old.empty()) {
+    library_text existing;
+    if (const int error = existing.read(target)) return save_failure{true, reason(error)};
+    if (const std::string_view old = existing.text(); !old.empty()) {
         const std::optional<std::string> unreadable =
             settings.format == library_format::kicad6 ? find_kicad_place(old, sym, text.at)
                                                       : find_legacy_place(old, sym.name, text.at);
