@@ -141,12 +141,18 @@ struct new_text {
     void write(text_sink& out) const {
         const bool kicad = settings.format == library_format::kicad6;
         if (old.empty()) {
-            kicad ? write_kicad_library(out, sym) : write_library(out, sym);
+            if (kicad)
+                write_kicad_library(out, sym);
+            else
+                write_library(out, sym);
             return;
         }
         out.use_crlf(at.crlf);
         out.write_through(old.substr(0, at.begin));
-        kicad ? write_kicad_symbol(out, sym, at) : write_legacy_symbol(out, sym, at);
+        if (kicad)
+            write_kicad_symbol(out, sym, at);
+        else
+            write_legacy_symbol(out, sym, at);
         out.write_through(old.substr(at.end));
     }
 };
