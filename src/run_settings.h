@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ struct run_settings {
     // With --library the symbol joins the library libname names, replacing
     // only a symbol of its own name; without it <name>.lib is made anew.
     bool add_to_library = false;
+    // With --pins the pins come from this table ("-" for standard input)
+    // instead of the command line.
+    std::optional<std::string_view> pin_table;
     int start = 1;                 // position of the first pin argument
     int pins = 0;                  // pin count (pairs, for a numbered list)
     unsigned max_name_strlen = 4;  // longest pin argument in bytes, at least 4

@@ -34,17 +34,34 @@ std::string pin_line(const std::string& name, int number, long x, long y, int d,
            std::to_string(y) + " " + std::to_string(d) + " " + o + " 50 50 1 1 P   ";
 }
 
-TEST_F(extremes, takes_the_longest_argument_linux_passes) {
-    const std::string name(131071, 'x');
+// KiCad reads coordinates back unchanged only up to 5,978,290 mils: half the
+// larger body side plus the pin length must stay within that.
+TEST_F(extremes, takes_the_longest_pin_name_kicad_can_hold) {
+    const std::string name(119555, 'x');
     const testing::run_result result = spawn_program({"--quiet", name, "b"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     const std::vector<std::string> lines = lines_of(read_file("output.lib"));
     ASSERT_EQ(lines.size(), 15u);
-    // 100 * 131071 + 260 = 13107360, rounded up to 13107400.
-    EXPECT_EQ(lines[5], "F0 \"U\" -6553640 6553760 60 H V C C");
-    EXPECT_EQ(lines[8], "S -6553700 -100 6553700 100 0 1 0 N");
-    EXPECT_EQ(lines[9], pin_line(name, 1, -6554000, 0, 300, 'R'));
-    EXPECT_EQ(lines[10], pin_line("b", 2, 6554000, 0, 300, 'L'));
+    // 100 * 119555 + 260 = 11955760, rounded up to 11955800: 5977900 + 300.
+    EXPECT_EQ(lines[5], "F0 \"U\" -5977840 5977960 60 H V C C");
+    EXPECT_EQ(lines[8], "S -5977900 -100 5977900 100 0 1 0 N");
+    EXPECT_EQ(lines[9], pin_line(name, 1, -5978200, 0, 300, 'R'));
+    EXPECT_EQ(lines[10], pin_line("b", 2, 5978200, 0, 300, 'L'));
+}
+
+TEST_F(extremes, refuses_a_symbol_beyond_what_kicad_reads_back) {
+    // One byte more is 5978300 from the centre; the longest argument Linux
+    // passes (131,071 bytes) is far beyond.
+    for (const std::size_t length : {119556u, 131071u}) {
+        for (const char* library : {"output.lib", "x.kicad_sym"}) {
+            const testing::run_result result =
+                spawn_program({"--library", library, std::string(length, 'x'), "b"});
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.out,
+                      "\nPins: 2\nSymbol too large: its coordinates would not fit the library format\n");
+            EXPECT_TRUE(entries(".").empty());
+        }
+    }
 }
 
 TEST_F(extremes, writes_an_ordered_list_of_150000_pins) {

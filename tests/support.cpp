@@ -29,13 +29,17 @@ std::string drain(std::FILE* file) {
 
 }  // namespace
 
-run_result run_program(const std::vector<std::string>& args) {
+run_result run_program(const std::vector<std::string>& args, const std::string& input) {
     std::vector<std::string_view> argv{"pinwright"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
+    std::FILE* in = std::tmpfile();
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::rewind(in);
     run_result result;
-    result.status = run(argv, {out, err});
+    result.status = run(argv, {out, err, in});
+    std::fclose(in);
     result.out = drain(out);
     result.err = drain(err);
     return result;

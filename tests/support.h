@@ -14,8 +14,9 @@ struct run_result {
     std::string err;
 };
 
-// Runs the program in-process with "pinwright" as the invocation name.
-run_result run_program(const std::vector<std::string>& args);
+// Runs the program in-process with "pinwright" as the invocation name and
+// `input` as its standard input.
+run_result run_program(const std::vector<std::string>& args, const std::string& input = "");
 
 // Runs the built executable with these arguments (invocation name added).
 run_result spawn_program(const std::vector<std::string>& args);

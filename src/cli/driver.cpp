@@ -5,6 +5,7 @@
 
 #include "cli/options.h"
 #include "cli/pin_list.h"
+#include "cli/pin_table.h"
 #include "library/library_file.h"
 #include "run_settings.h"
 #include "symbol/symbol.h"
@@ -51,11 +52,21 @@ int run(arguments args, const console& io) {
     if (!options.warning.empty()) say(io.out, options.warning);
     if (options.rejection) return reject(io, *options.rejection);
 
-    pin_names pins;
-    if (const auto rejection = read_pin_list(args, settings, pins)) return reject(io, *rejection);
+    pin_list pins;
+    if (settings.pin_table) {
+        if (settings.start < static_cast<int>(args.size()))
+            return reject(io, "--pins cannot be used with pin arguments");
+        if (const auto failure = read_pin_table(io.in, settings, pins)) {
+            if (!failure->unreadable) return reject(io, failure->message);
+            say(io.err, "Cannot read " + std::string(*settings.pin_table) + ": " + failure->message);
+            return 1;
+        }
+    } else if (const auto rejection = read_pin_list(args, settings, pins)) {
+        return reject(io, *rejection);
+    }
     if (!settings.quiet) say(io.out, "Pins: " + std::to_string(settings.pins));
 
-    const std::optional<symbol> sym = build_symbol(settings, pins.names());
+    const std::optional<symbol> sym = build_symbol(settings, pins.names(), pins.types);
     if (!sym)
         return reject(io, "Symbol too large: its coordinates would not fit the library format");
 

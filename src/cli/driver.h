@@ -9,6 +9,7 @@ namespace pinwright {
 struct console {
     std::FILE* out;
     std::FILE* err;
+    std::FILE* in = nullptr;  // read only for "--pins -"
 };
 
 // One whole run over the argument vector: the messages go to `io`, the

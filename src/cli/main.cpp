@@ -6,5 +6,5 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv, argv + argc);
-    return pinwright::run(args, {stdout, stderr});
+    return pinwright::run(args, {stdout, stderr, stdin});
 }

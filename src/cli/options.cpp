@@ -18,6 +18,7 @@ const std::string_view help_text =
     "--quiet\n"
     "--auto_pin_type\n"
     "--library file.lib|file.kicad_sym   add the symbol to this library\n"
+    "--pins table.csv|-   number,name[,type] on each line\n"
     "--version\n"
     "\n"
     "examples:\n"
@@ -58,11 +59,11 @@ bool ends_with_ignore_case(std::string_view text, std::string_view suffix) {
 }  // namespace
 
 option_positions find_options(arguments args) {
-    static constexpr std::string_view words[] = {"--help", "--version", "--quiet", "--auto_pin_type",
-                                                 "--name", "--type",    "--library"};
+    static constexpr std::string_view words[] = {"--help", "--version", "--quiet",  "--auto_pin_type",
+                                                 "--name", "--type",    "--library", "--pins"};
     int at[std::size(words)];
     match_each(words, args, at);
-    return {at[0], at[1], at[2], at[3], at[4], at[5], at[6]};
+    return {at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7]};
 }
 
 bool holds_blank(std::string_view text) {
@@ -127,6 +128,15 @@ options_outcome read_options(arguments args, const option_positions& found,
         }
         settings.libname = path;
         settings.add_to_library = true;
+        settings.start += 2;
+    }
+
+    if (const int k = found.pins) {
+        if (k + 1 >= argc) {
+            outcome.rejection = missing_value("--pins");
+            return outcome;
+        }
+        settings.pin_table = args[k + 1];
         settings.start += 2;
     }
     return outcome;

@@ -21,6 +21,7 @@ struct option_positions {
     int name = 0;
     int type = 0;
     int library = 0;
+    int pins = 0;
 };
 
 // One walk of the arguments for every option word.
@@ -32,7 +33,7 @@ struct options_outcome {
 };
 
 // Fills quiet, auto_types, name, type, the library (libname, format,
-// add_to_library) and start. Options may stand
+// add_to_library), pin_table and start. Options may stand
 // anywhere; start counts the argument slots they take, not where they are.
 options_outcome read_options(arguments args, const option_positions& found, run_settings& settings);
 

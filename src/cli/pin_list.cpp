@@ -26,7 +26,7 @@ bool reads_as_nonzero(std::string_view text) {
     return false;
 }
 
-std::optional<std::string> read_pin_list(arguments args, run_settings& settings, pin_names& pins) {
+std::optional<std::string> read_pin_list(arguments args, run_settings& settings, pin_list& pins) {
     const int argc = static_cast<int>(args.size());
     if (settings.start >= argc) return "no pins declared... use --help to get options";
 

@@ -15,11 +15,15 @@ namespace pinwright {
 // (leading white space, a sign, digits), however long the digit run is.
 bool reads_as_nonzero(std::string_view text);
 
-// The names of pins 1..n: for a list in order a view of the arguments
-// themselves, for a numbered list the name found for each number.
-struct pin_names {
+// Pins 1..n, as the command line or a table gives them. Names: for a list
+// in order a view of the arguments themselves, otherwise the name found
+// for each number. Types: those a table gives, 0 where a pin's type comes
+// from its name as without a table; empty when every one does.
+struct pin_list {
     std::span<const std::string_view> in_order;
     std::vector<std::string_view> found;
+    std::vector<char> types;
+    std::string table;  // a table's bytes, which its names point into
 
     std::span<const std::string_view> names() const {
         return found.empty() ? in_order : std::span<const std::string_view>(found);
@@ -31,6 +35,6 @@ struct pin_names {
 // `pins`. Every name is known before anything is written, so a bad list
 // never leaves a half-made library. Returns the message (one or two lines)
 // when the list is rejected.
-std::optional<std::string> read_pin_list(arguments args, run_settings& settings, pin_names& pins);
+std::optional<std::string> read_pin_list(arguments args, run_settings& settings, pin_list& pins);
 
 }  // namespace pinwright

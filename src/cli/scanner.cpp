@@ -19,6 +19,7 @@ int scan(arguments args, Visit visit) {
         // down the chain.
         if (i < argc && equals_ignore_case(args[i], "--type")) ++i;
         if (i < argc && equals_ignore_case(args[i], "--library")) ++i;
+        if (i < argc && equals_ignore_case(args[i], "--pins")) ++i;
     }
     return 0;
 }

@@ -24,8 +24,8 @@ inline bool equals_ignore_case(std::string_view a, std::string_view b) {
 }
 
 // Position of the first argument equal to `text` ignoring case, or 0 when
-// there is none. The values after "--name", "--type" and "--library" are
-// stepped over, so a device name, layout keyword or library path never
+// there is none. The values after "--name", "--type", "--library" and
+// "--pins" are stepped over, so a device name, layout keyword or path never
 // reads as an option or a pin number. Position 0 takes part too, so a hit there also reads as
 // "not found" to every caller.
 int match(std::string_view text, arguments args);

@@ -40,16 +40,18 @@ std::optional<body_geometry> size_body(symbol_layout layout, std::int64_t pins,
     // Every layout keeps its fields and pins within half the larger body side
     // plus the pin length (the fields stand at most 120 beyond the body, which
     // is less than any pin length), so bounding that bounds every coordinate.
-    constexpr std::int64_t limit = std::numeric_limits<std::int32_t>::max();
-    constexpr std::int64_t longest_name = limit / 100;
-    if (pins < 1 || pins > limit || max_name_strlen > longest_name) return std::nullopt;
+    // The bound is how far KiCad reads a coordinate back unchanged, in either
+    // format: it silently moves anything beyond to the edge.
+    constexpr std::int64_t kicad_reach = 5978290;
+    // Larger inputs are refused before their sizes could overflow.
+    constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
+    if (pins < 1 || pins > most || max_name_strlen > most) return std::nullopt;
 
     const raw_size raw = rules_for(layout).size(pins, max_name_strlen);
     const std::int64_t width = round_up_200(raw.width);
     const std::int64_t height = round_up_200(raw.height);
     const std::int64_t d = pin_length(pins);
-    // A side that fits leaves half of it plus a pin length far inside too.
-    if (std::max(width, height) > limit) return std::nullopt;
+    if (std::max(width, height) / 2 + d > kicad_reach) return std::nullopt;
 
     body_geometry body;
     body.pins = coord(pins);

@@ -70,8 +70,8 @@ std::int64_t round_up_200(std::int64_t value);
 // Longest argument in bytes, never below 4.
 unsigned max_name_strlen(std::span<const std::string_view> pin_args);
 
-// Sizes the body, or nothing when a coordinate of the symbol would not fit
-// the format's 32-bit integers.
+// Sizes the body, or nothing when a coordinate of the symbol would lie
+// beyond what KiCad reads back unchanged (5,978,290 mils either way).
 std::optional<body_geometry> size_body(symbol_layout layout, std::int64_t pins,
                                        std::int64_t max_name_strlen);
 

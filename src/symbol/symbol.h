@@ -19,13 +19,14 @@ struct symbol_pin {
 };
 
 // The pins of a symbol, each placed and typed when it is read. A symbol of
-// many pins then costs no memory per pin beyond its name.
+// many pins then costs no memory per pin beyond its name and given type.
 class symbol_pins {
 public:
     symbol_pins() = default;
     symbol_pins(const layout_rules& rules, const body_geometry& body,
-                std::span<const std::string_view> names, bool auto_types)
-        : rules_(&rules), body_(body), names_(names), auto_types_(auto_types) {}
+                std::span<const std::string_view> names, std::span<const char> types,
+                bool auto_types)
+        : rules_(&rules), body_(body), names_(names), types_(types), auto_types_(auto_types) {}
 
     std::size_t size() const { return names_.size(); }
 
@@ -53,6 +54,7 @@ private:
     const layout_rules* rules_ = nullptr;
     body_geometry body_;
     std::span<const std::string_view> names_;
+    std::span<const char> types_;  // empty, or per pin with 0 for "from the name"
     bool auto_types_ = false;
 };
 
@@ -67,9 +69,11 @@ struct symbol {
 };
 
 // The symbol for pins 1..n named by `pin_names`, in the layout of
-// settings.type. The names must outlive it. Nothing when the symbol would
-// not fit the format's coordinates.
+// settings.type. A pin's type is the one `pin_types` gives (when it is
+// not empty and not 0), else classify_pin's. Both must outlive it.
+// Nothing when the symbol's coordinates would go beyond what KiCad holds.
 std::optional<symbol> build_symbol(const run_settings& settings,
-                                   std::span<const std::string_view> pin_names);
+                                   std::span<const std::string_view> pin_names,
+                                   std::span<const char> pin_types = {});
 
 }  // namespace pinwright

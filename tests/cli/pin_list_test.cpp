@@ -28,7 +28,7 @@ TEST_P(accepted_pin_list, names_every_pin_in_order) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     run_settings settings;
     settings.start = c.start;
-    pin_names pins;
+    pin_list pins;
     const auto rejection = read_pin_list(args, settings, pins);
     ASSERT_FALSE(rejection) << *rejection;
     EXPECT_EQ(settings.numbered, c.numbered);
@@ -69,7 +69,7 @@ TEST_P(rejected_pin_list, says_why) {
     std::vector<std::string_view> args{"pinwright"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     run_settings settings;
-    pin_names pins;
+    pin_list pins;
     const auto rejection = read_pin_list(args, settings, pins);
     ASSERT_TRUE(rejection);
     EXPECT_EQ(*rejection, c.message);
@@ -108,7 +108,7 @@ TEST(reads_as_nonzero, reads_like_atoi_without_its_overflow) {
 TEST(max_name_strlen_in_pin_list, counts_number_arguments_of_a_numbered_list) {
     std::vector<std::string_view> args{"pinwright", "123456", "a", "1", "b"};
     run_settings settings;
-    pin_names pins;
+    pin_list pins;
     // Pin 2 is missing, but the longest argument was measured first.
     ASSERT_TRUE(read_pin_list(args, settings, pins));
     EXPECT_EQ(settings.max_name_strlen, 6u);

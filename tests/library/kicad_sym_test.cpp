@@ -98,13 +98,13 @@ TEST_F(kicad_text, writes_millimetres_exactly_and_escapes_quoted_strings) {
     EXPECT_NE(text.find("(symbol \"big{backslash}one_1_1\""), std::string::npos);
     EXPECT_NE(text.find("(pin passive line (at 17.78 0.635 180) (length 7.62)"), std::string::npos);
 
-    // The largest pin name the format takes puts pins near 2^31 mils.
-    const std::string name(21474830, 'n');
+    // The longest pin name KiCad can hold puts pins at its reach.
+    const std::string name(119555, 'n');
     ASSERT_EQ(run_program({"--quiet", "--library", "y.kicad_sym", name, "b"}).status, 0);
     const std::string large = read_file("y.kicad_sym");
-    EXPECT_NE(large.find("(rectangle (start -27273039.18 -2.54) (end 27273039.18 2.54)"),
+    EXPECT_NE(large.find("(rectangle (start -151838.66 -2.54) (end 151838.66 2.54)"),
               std::string::npos);
-    EXPECT_NE(large.find("(pin passive line (at -27273046.8 0 0)"), std::string::npos);
+    EXPECT_NE(large.find("(pin passive line (at -151846.28 0 0)"), std::string::npos);
 }
 
 }  // namespace

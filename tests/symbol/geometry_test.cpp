@@ -209,22 +209,28 @@ TEST(every_layout, puts_each_pin_a_pin_length_outside_its_edge_in_order) {
     }
 }
 
-TEST(size_body, accepts_the_largest_body_that_fits_32_bits_and_refuses_one_more) {
-    // A LINE body is 100 per pin wide: 21474836 pins give 2147483600.
-    constexpr std::int64_t widest = 21474836;
-    const auto body = size_body(LINE, widest, 4);
+// Half the larger side plus the pin length may reach 5,978,290 mils, the
+// farthest KiCad reads back unchanged, and no farther.
+TEST(size_body, accepts_the_largest_body_kicad_holds_and_refuses_one_more) {
+    // DIL: 50 per pin high; 239112 pins give 11955600, half of it plus 400.
+    constexpr std::int64_t tallest = 239112;
+    const auto body = size_body(DIL, tallest, 6);
     ASSERT_TRUE(body);
-    EXPECT_EQ(body->body_width, 2147483600);
-    pin_placement last;
-    line_layout.place_pin(*body, widest, last);
-    EXPECT_EQ(last.x, 1073741750);
-    EXPECT_FALSE(size_body(LINE, widest + 1, 4));
+    EXPECT_EQ(body->body_height, 11955600);
+    pin_placement first;
+    dil_layout.place_pin(*body, 1, first);
+    EXPECT_EQ(first.y, 5977750);
+    EXPECT_FALSE(size_body(DIL, tallest + 1, 6));
 
-    EXPECT_TRUE(size_body(DIL, 42949672, 4));
-    EXPECT_FALSE(size_body(DIL, 42949673, 4));
-    EXPECT_FALSE(size_body(DIL, 1, 21474836));
+    // 100 per byte wide: 119555 bytes give 11955800, half of it plus 300.
+    EXPECT_TRUE(size_body(DIL, 2, 119555));
+    EXPECT_FALSE(size_body(DIL, 2, 119556));
+    // LINE: 100 per pin wide, pins 400 long from 100 pins on.
+    EXPECT_TRUE(size_body(LINE, 119556, 4));
+    EXPECT_FALSE(size_body(LINE, 119557, 4));
     EXPECT_FALSE(size_body(QUAD, 1, std::numeric_limits<unsigned>::max()));
     EXPECT_FALSE(size_body(QUAD, std::numeric_limits<std::int32_t>::max(), 4));
+    EXPECT_FALSE(size_body(DIL, std::numeric_limits<std::int64_t>::max() / 2, 4));
 }
 
 }  // namespace
