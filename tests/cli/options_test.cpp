@@ -122,7 +122,21 @@ INSTANTIATE_TEST_SUITE_P(
         rejection_case{{"--library", "x", "--name", "~x", "a"},
                        "Device name cannot begin with \"~\": \"~x\""},
         rejection_case{{"--library", "x", "--type"},
-                       "missing value for --type... use --help to get options"}));
+                       "missing value for --type... use --help to get options"},
+        rejection_case{{"--quiet", "--pins"}, "missing value for --pins... use --help to get options"},
+        rejection_case{{"--library", "x", "--pins"},
+                       "Library must end in .lib or .kicad_sym: \"x\""}));
+
+TEST(reading_options, takes_the_pin_table_and_its_two_slots) {
+    const std::vector<std::string_view> args{"pinwright", "--pins", "--quiet", "--type", "quad"};
+    run_settings settings;
+    ASSERT_FALSE(read_options(args, find_options(args), settings).rejection);
+    ASSERT_TRUE(settings.pin_table);
+    EXPECT_EQ(*settings.pin_table, "--quiet");
+    EXPECT_FALSE(settings.quiet);
+    EXPECT_EQ(settings.type, symbol_layout::QUAD);
+    EXPECT_EQ(settings.start, 5);
+}
 
 struct library_case {
     std::vector<std::string_view> args;

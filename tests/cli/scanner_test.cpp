@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         match_case{{"pinwright", "--name", "--type", "--library", "x", "a"}, "x", 0},
         match_case{{"pinwright", "--name", "--type", "--library", "x", "a"}, "a", 5},
         match_case{{"pinwright", "--type", "--library", "x", "a"}, "a", 4},
+        // ...and ends with --pins.
+        match_case{{"pinwright", "--library", "--pins", "t.csv", "--pins"}, "--pins", 4},
+        match_case{{"pinwright", "--pins", "--quiet", "--quiet"}, "--quiet", 3},
         // A hit on the invocation name reads as not found.
         match_case{{"1", "a", "1"}, "1", 0},
         // A trailing --name has nothing to step over.
@@ -79,6 +82,7 @@ int plain_match(std::string_view text, const std::vector<std::string_view>& args
         if (plain_equal(args[i], "--name")) i = i + 1;
         if (i < argc && plain_equal(args[i], "--type")) i = i + 1;
         if (i < argc && plain_equal(args[i], "--library")) i = i + 1;
+        if (i < argc && plain_equal(args[i], "--pins")) i = i + 1;
         i = i + 1;
     }
     return 0;
@@ -90,9 +94,9 @@ TEST(one_pass_lookups, agree_with_the_plain_rule_on_generated_vectors) {
     const std::vector<std::string_view> pool = {
         "1",      "2",       "3",     "4",  "5", "01", "10", "12", "--name", "--NAME", "--type",
         "--Type", "--quiet", "--QUIET", "a", "b", "",   "-1", "+2", " 3",    "4294967297",
-        "99999999999", "--help", "--auto_pin_type", "--library", "--LIBRARY", "--version"};
+        "99999999999", "--help", "--auto_pin_type", "--library", "--LIBRARY", "--version", "--pins", "--Pins"};
     const std::vector<std::string_view> words = {"--help", "--quiet",  "--auto_pin_type", "--name",
-                                                 "--type", "--library", "--version"};
+                                                 "--type", "--library", "--version", "--pins"};
     std::mt19937 random(20261218);
     for (int round = 0; round < 5000; ++round) {
         std::vector<std::string_view> args;

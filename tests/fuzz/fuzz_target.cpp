@@ -1,8 +1,8 @@
 // Runs the whole program in-process on an argument vector made from the
 // input (arguments separated by NUL bytes, the invocation name fixed), in a
-// private folder that holds a library made earlier and one good and one
-// broken library of each format, and aborts when a run breaks what must
-// always hold:
+// private folder that holds a library made earlier, one good and one
+// broken library of each format and a pin table, and aborts when a run
+// breaks what must always hold:
 //   - the status is 0 or 1;
 //   - status 0 leaves exactly one new or changed file, the one "Saving
 //     library to: " named: a new library is well formed with as many pin
@@ -10,11 +10,14 @@
 //     holds the symbol exactly once, with that many pins, and what it held
 //     before;
 //   - status 1 leaves the folder exactly as it was.
+// The arguments end at one that is "=TABLE="; what follows it is the pin
+// table, both the file pins.csv and standard input.
 // Built with -fsanitize=fuzzer it is a libFuzzer target; the test suite also
 // replays the saved inputs through it.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The folder every run starts in.
-const std::map<std::string, std::string> seeded = {
+// The folder every run starts in, but for the pin table.
+const std::map<std::string, std::string> libraries = {
     {"output.lib", "an older library\n"},
     {"good.lib",
      "EESchema-LIBRARY Version 2.4\n#encoding utf-8\n#\n# first\n#\n"
@@ -122,7 +125,7 @@ void check_library(const std::string& text, long pins) {
         expect(line.rfind("X ", 0) == 0 && words(line) == 12, "pin", line);
         expect(split(line, ' ')[2] == std::to_string(i + 1), "pin number", line);
         const std::string end = line.substr(line.size() - 4);
-        expect(std::string_view("PUWwB").find(end[0]) != std::string_view::npos &&
+        expect(std::string_view("IOBTPUWwCEN").find(end[0]) != std::string_view::npos &&
                    end.substr(1) == "   ",
                "pin type", line);
     }
@@ -217,12 +220,17 @@ void check_kicad_addition(const std::string& old, const std::string& text,
         fail("the symbol has the wrong number of pins");
 }
 
-void check_run(const std::vector<std::string>& args) {
+void check_run(const std::vector<std::string>& args, const std::string& table,
+               const std::map<std::string, std::string>& seeded) {
     std::vector<std::string_view> argv{"pinwright"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    const int status = pinwright::run(argv, {out, err});
+    std::FILE* in = std::tmpfile();
+    std::fwrite(table.data(), 1, table.size(), in);
+    std::rewind(in);
+    const int status = pinwright::run(argv, {out, err, in});
+    std::fclose(in);
     const std::string console = slurp(out);
     const std::string errors = slurp(err);
     const std::map<std::string, std::string> after = folder_contents();
@@ -283,7 +291,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string input(reinterpret_cast<const char*>(data), size);
     for (char& c : input)
         if (c == '/') c = '_';
-    const std::vector<std::string> args = split(input, '\0');
+    std::vector<std::string> args = split(input, '\0');
+    std::string table = "number,name,type\n1,VCC,power_in\n2,PA0\n3,~RESET,input\n";
+    const std::string marker = "=TABLE=";
+    if (const auto at = std::find(args.begin(), args.end(), marker); at != args.end()) {
+        std::size_t offset = 0;
+        for (auto arg = args.begin(); arg != at; ++arg) offset += arg->size() + 1;
+        offset += marker.size() + 1;
+        table = offset < input.size() ? input.substr(offset) : std::string();
+        args.erase(at, args.end());
+    }
+    std::map<std::string, std::string> seeded = libraries;
+    seeded["pins.csv"] = table;
 
     const fs::path home = fs::current_path();
     std::string folder = (fs::temp_directory_path() / "pinwright-fuzz-XXXXXX").string();
@@ -291,7 +310,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::current_path(folder);
     for (const auto& [path, text] : seeded) std::ofstream(path, std::ios::binary) << text;
 
-    check_run(args);
+    check_run(args, table, seeded);
 
     fs::current_path(home);
     fs::remove_all(folder);
