@@ -26,8 +26,14 @@ _pinwright() {
         compopt -o filenames 2>/dev/null
         return
         ;;
+    --pins)
+        local IFS=$'\n'
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        compopt -o filenames 2>/dev/null
+        return
+        ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W "--help --version --name --type --quiet --auto_pin_type --library" -- "${cur,,}")
+    mapfile -t COMPREPLY < <(compgen -W "--help --version --name --type --quiet --auto_pin_type --library --pins" -- "${cur,,}")
 }
 
 complete -F _pinwright pinwright

@@ -70,8 +70,8 @@ TEST_P(bash_completion, offers_what_fits_the_word) {
     EXPECT_EQ(replies, c.replies);
 }
 
-const std::vector<std::string> all_options{"--help",  "--version",       "--name",   "--type",
-                                           "--quiet", "--auto_pin_type", "--library"};
+const std::vector<std::string> all_options{"--help",  "--version",       "--name",    "--type",
+                                           "--quiet", "--auto_pin_type", "--library", "--pins"};
 
 INSTANTIATE_TEST_SUITE_P(
     cases, bash_completion,
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class library_completion : public testing::scratch_folder {};
 
-TEST_F(library_completion, offers_folders_and_libraries_after_library) {
+TEST_F(library_completion, offers_libraries_after_library_and_any_file_after_pins) {
     if (!have("bash")) GTEST_SKIP() << "bash is not installed";
     for (const char* file : {"a.lib", "b.KiCad_Sym", "c.txt", "lib", "sub/d.kicad_sym"}) {
         fs::create_directories(fs::path(file).parent_path().empty() ? "." : fs::path(file).parent_path());
@@ -105,6 +105,8 @@ TEST_F(library_completion, offers_folders_and_libraries_after_library) {
     EXPECT_EQ(complete("pinwright --LIBRARY \"\""),
               (std::vector<std::string>{"a.lib", "b.KiCad_Sym", "sub"}));
     EXPECT_EQ(complete("pinwright --library sub/"), std::vector<std::string>{"sub/d.kicad_sym"});
+    EXPECT_EQ(complete("pinwright --pins \"\""),
+              (std::vector<std::string>{"a.lib", "b.KiCad_Sym", "c.txt", "lib", "sub"}));
 }
 
 class installing : public testing::scratch_folder {};

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -96,12 +98,10 @@ std::optional<std::string> parse_pin_table(std::string_view file, run_settings& 
     const std::size_t line_count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     std::vector<std::uint32_t> first_line(line_count + 1, 0);
     std::unordered_map<std::string_view, std::size_t> beyond;
-    struct pin_line {
-        std::size_t number;
-        std::string_view name;
-        char type;
-    };
-    std::vector<pin_line> given;
+    // Slots by number, for as many pins as there could be.
+    pins.found.assign(line_count, {});
+    pins.types.assign(line_count, '\0');
+    std::size_t count = 0;
     std::size_t longest = 4;
     bool past_header = false;
 
@@ -146,23 +146,20 @@ std::optional<std::string> parse_pin_table(std::string_view file, run_settings& 
         const std::optional<char> type = pin_type(f.count == 3 ? f.field[2] : std::string_view());
         if (!type) return at_line(file, number, "unknown pin type " + quoted(f.field[2]));
 
-        given.push_back({value, name, *type});
+        if (value != 0 && value <= line_count) {
+            pins.found[value - 1] = name;
+            pins.types[value - 1] = *type;
+        }
+        ++count;
         longest = std::max({longest, pin.size(), name.size()});
     }
 
-    const std::size_t count = given.size();
     if (count == 0) return "no pins declared... use --help to get options";
     for (std::size_t m = 1; m <= count; ++m)
-        if (m > line_count || first_line[m] == 0)
-            return message({file, ": no pin number ", std::to_string(m)});
-
-    // Every number from 1 to count is given once, so each has its slot.
-    pins.found.assign(count, {});
-    pins.types.assign(count, '\0');
-    for (const pin_line& p : given) {
-        pins.found[p.number - 1] = p.name;
-        pins.types[p.number - 1] = p.type;
-    }
+        if (first_line[m] == 0) return message({file, ": no pin number ", std::to_string(m)});
+    // Every number from 1 to count has its line, so the slots beyond are empty.
+    pins.found.resize(count);
+    pins.types.resize(count);
     settings.pins = static_cast<int>(count);
     settings.numbered = true;
     settings.max_name_strlen = static_cast<unsigned>(std::min<std::size_t>(longest, 0xffffffffu));
@@ -176,6 +173,12 @@ std::optional<table_failure> read_pin_table(std::FILE* in, run_settings& setting
     if (!file) return table_failure{true, std::strerror(errno)};
 
     pins = {};
+    // A file's size is known, so its bytes go in one allocation.
+    std::error_code unknown;
+    if (!standard_input) {
+        const auto size = std::filesystem::file_size(path, unknown);
+        if (!unknown) pins.table.reserve(static_cast<std::size_t>(size) + 1);
+    }
     char block[65536];
     std::size_t n;
     errno = 0;
