@@ -308,9 +308,12 @@ bool skip_to_close(const char*& p, const char* end) {
         const std::uint64_t quotes = bytes_equal(word, '"');
         const int plain = quotes == 0 ? 8 : std::countr_zero(quotes) / 8;
         const std::uint64_t before = plain == 8 ? ~0ull : (1ull << (8 * plain)) - 1;
-        const int closes = marked(bytes_equal(word, ')') & before);
+        // '(' and ')' differ only in their low bit, so one test finds both,
+        // and that bit, moved up to the mark's place, tells them apart.
+        const std::uint64_t parens = bytes_equal(word | 0x0101010101010101u, ')') & before;
+        const int closes = marked(parens & word << 7);
         if (depth > closes) {
-            depth += marked(bytes_equal(word, '(') & before) - closes;
+            depth += marked(parens) - 2 * closes;
             p += plain;
         } else {
             for (const char* stop = p + plain; p != stop; ++p) {
