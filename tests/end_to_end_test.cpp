@@ -1,4 +1,3 @@
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -264,22 +263,11 @@ TEST_F(whole_run, fails_on_a_name_taken_by_a_folder) {
 }
 
 TEST_F(whole_run, keeps_the_old_library_when_the_disk_fills_up) {
-    fs::create_directory("small");
-    if (geteuid() != 0 || mount("tmpfs", "small", "tmpfs", 0, "size=128k") != 0)
-        GTEST_SKIP() << "needs root and tmpfs to make a full disk";
-    // Unmounted on every way out, so a failure leaves no mount behind.
-    struct unmount {
-        ~unmount() { umount("small"); }
-    } unmount_on_exit;
+    const testing::small_disk small("small");
+    if (!small.mounted()) GTEST_SKIP() << "needs root and tmpfs to make a full disk";
     const std::string old = "old library\n";
     write_file("small/dev.lib", old);
-    {
-        // Fill every block that is left.
-        std::FILE* filler = std::fopen("small/filler", "w");
-        const std::string block(4096, 'f');
-        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {}
-        std::fclose(filler);
-    }
+    small.fill();
     std::vector<std::string> args{"--quiet", "--name", "small/dev"};
     for (int i = 0; i < 2000; ++i) args.push_back("pin" + std::to_string(i));
     const testing::run_result result = run_program(args);

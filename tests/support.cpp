@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +99,23 @@ std::vector<std::string> lines_of(const std::string& text) {
         begin = end + 1;
     }
     return lines;
+}
+
+small_disk::small_disk(fs::path folder) : folder_(std::move(folder)) {
+    fs::create_directory(folder_);
+    mounted_ = geteuid() == 0 && mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=128k") == 0;
+}
+
+// Unmounted on every way out of a test, so a failure leaves no mount behind.
+small_disk::~small_disk() {
+    if (mounted_) umount(folder_.c_str());
+}
+
+void small_disk::fill() const {
+    std::FILE* filler = std::fopen((folder_ / "filler").c_str(), "w");
+    const std::string block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {}
+    std::fclose(filler);
 }
 
 void scratch_folder::SetUp() {

@@ -42,6 +42,23 @@ std::string command_line(const Args& args) {
     return text;
 }
 
+// A 128 KiB tmpfs on the new folder `folder` while it lives, to fill up.
+// Only root can mount one: mounted() says whether the test can go on.
+class small_disk {
+public:
+    explicit small_disk(std::filesystem::path folder);
+    ~small_disk();
+    small_disk(const small_disk&) = delete;
+    small_disk& operator=(const small_disk&) = delete;
+    bool mounted() const { return mounted_; }
+    // Writes folder/filler until no block is left.
+    void fill() const;
+
+private:
+    std::filesystem::path folder_;
+    bool mounted_ = false;
+};
+
 // Gives each test a fresh current folder and removes it afterwards.
 class scratch_folder : public ::testing::Test {
 protected:

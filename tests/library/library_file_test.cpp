@@ -1,4 +1,3 @@
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,24 +189,15 @@ TEST_F(adding_to_a_library, takes_turns_among_parallel_runs) {
 }
 
 TEST_F(adding_to_a_library, keeps_the_library_when_the_disk_fills_up) {
-    fs::create_directory("small");
-    if (geteuid() != 0 || mount("tmpfs", "small", "tmpfs", 0, "size=128k") != 0)
-        GTEST_SKIP() << "needs root and tmpfs to make a full disk";
-    struct unmount {
-        ~unmount() { umount("small"); }
-    } unmount_on_exit;
+    const testing::small_disk small("small");
+    if (!small.mounted()) GTEST_SKIP() << "needs root and tmpfs to make a full disk";
     for (const std::string file : {"small/parts.lib", "small/parts.kicad_sym"}) {
         SCOPED_TRACE(file);
         std::vector<std::string> args{"--quiet", "--library", file};
         for (int i = 0; i < 100; ++i) args.push_back("pin" + std::to_string(i));
         ASSERT_EQ(run_program(args).status, 0);
         const std::string old = read_file(file);
-        {
-            std::FILE* filler = std::fopen("small/filler", "w");
-            const std::string block(4096, 'f');
-            while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {}
-            std::fclose(filler);
-        }
+        small.fill();
         args[2] = file;
         args.insert(args.begin(), {"--name", "other"});
         const testing::run_result result = run_program(args);
