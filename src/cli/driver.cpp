@@ -58,7 +58,8 @@ int run(arguments args, const console& io) {
             return reject(io, "--pins cannot be used with pin arguments");
         if (const auto failure = read_pin_table(io.in, settings, pins)) {
             if (!failure->unreadable) return reject(io, failure->message);
-            say(io.err, "Cannot read " + std::string(*settings.pin_table) + ": " + failure->message);
+            say(io.err,
+                "Cannot read " + std::string(*settings.pin_table) + ": " + failure->message);
             return 1;
         }
     } else if (const auto rejection = read_pin_list(args, settings, pins)) {

@@ -8,7 +8,8 @@ const std::string_view version_line = "pinwright " PINWRIGHT_VERSION "\n";
 
 const std::string_view help_text =
     "pinwright\n"
-    "Version: " PINWRIGHT_VERSION "\n"
+    "Version: " PINWRIGHT_VERSION
+    "\n"
     "\n"
     "usage: pinwright <options> <pin_number> pin_name <pin_number> pin_name...\n"
     "\n"
@@ -59,8 +60,9 @@ bool ends_with_ignore_case(std::string_view text, std::string_view suffix) {
 }  // namespace
 
 option_positions find_options(arguments args) {
-    static constexpr std::string_view words[] = {"--help", "--version", "--quiet",  "--auto_pin_type",
-                                                 "--name", "--type",    "--library", "--pins"};
+    static constexpr std::string_view words[] = {"--help",          "--version", "--quiet",
+                                                 "--auto_pin_type", "--name",    "--type",
+                                                 "--library",       "--pins"};
     int at[std::size(words)];
     match_each(words, args, at);
     return {at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7]};

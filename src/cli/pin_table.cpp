@@ -38,7 +38,8 @@ constexpr std::array<std::pair<std::string_view, char>, 11> type_words = {{
 // a field that names no type. Letters keep their case: 'W' and 'w' differ.
 std::optional<char> pin_type(std::string_view field) {
     if (field.empty()) return '\0';
-    if (field.size() == 1 && std::string_view("IOBTPUWwCEN").find(field[0]) != std::string_view::npos)
+    if (field.size() == 1 &&
+        std::string_view("IOBTPUWwCEN").find(field[0]) != std::string_view::npos)
         return field[0];
     for (const auto& [word, letter] : type_words)
         if (equals_ignore_case(field, word)) return letter;
@@ -95,7 +96,8 @@ std::optional<std::string> parse_pin_table(std::string_view file, run_settings& 
     const std::string_view text = pins.table;
     // A number beyond the line count can never be a pin of a complete table,
     // but it must still be caught when given twice.
-    const std::size_t line_count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const std::size_t line_count =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     std::vector<std::uint32_t> first_line(line_count + 1, 0);
     std::unordered_map<std::string_view, std::size_t> beyond;
     // Slots by number, for as many pins as there could be.
@@ -142,7 +144,8 @@ std::optional<std::string> parse_pin_table(std::string_view file, run_settings& 
                            message({"pin number ", pin, " given twice (first on line ",
                                     std::to_string(seen), ")"}));
         const std::string_view name = f.field[1];
-        if (holds_blank(name)) return message({"Pin name cannot contain white space: ", quoted(name)});
+        if (holds_blank(name))
+            return message({"Pin name cannot contain white space: ", quoted(name)});
         const std::optional<char> type = pin_type(f.count == 3 ? f.field[2] : std::string_view());
         if (!type) return at_line(file, number, "unknown pin type " + quoted(f.field[2]));
 
@@ -187,7 +190,8 @@ std::optional<table_failure> read_pin_table(std::FILE* in, run_settings& setting
     if (!standard_input) std::fclose(file);
     if (error != 0) return table_failure{true, std::strerror(error)};
 
-    if (auto rejection = parse_pin_table(path, settings, pins)) return table_failure{false, *rejection};
+    if (auto rejection = parse_pin_table(path, settings, pins))
+        return table_failure{false, *rejection};
     return std::nullopt;
 }
 

@@ -194,8 +194,7 @@ void write_kicad_symbol(text_sink& out, const symbol& sym, const splice& at) {
     const std::string_view field_font = "      (effects (font (size 1.524 1.524)))";
     const std::string_view hidden = "      (effects (font (size 1.27 1.27)) hide)";
     put_property(out, "Reference", "U", 0, f.reference, "0", field_font);
-    put_property(out, "Value", name, 1, f.name, f.name_orientation == 'V' ? "90" : "0",
-                 field_font);
+    put_property(out, "Value", name, 1, f.name, f.name_orientation == 'V' ? "90" : "0", field_font);
     put_property(out, "Footprint", "", 2, {}, "0", hidden);
     put_property(out, "Datasheet", "", 3, {}, "0", hidden);
 
@@ -239,7 +238,9 @@ void write_kicad_library(text_sink& out, const symbol& sym) {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 bool is_atom_byte(char c) { return !is_space(c) && c != '(' && c != ')' && c != '"'; }
 
