@@ -48,6 +48,12 @@ TEST(man_page, renders_without_a_warning) {
     }
 }
 
+// The man page is written by hand, so it is held to the one version there is.
+TEST(man_page, names_the_program_version) {
+    const std::string title = lines_of(read_file(source + "/doc/pinwright.1")).at(0);
+    EXPECT_NE(title.find("\"pinwright " PINWRIGHT_VERSION "\""), std::string::npos) << title;
+}
+
 struct completion_case {
     std::string words;  // COMP_WORDS as bash array text; the last word is completed
     std::vector<std::string> replies;
