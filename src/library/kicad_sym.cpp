@@ -306,12 +306,21 @@ bool skip_to_close(const char*& p, const char* end) {
     std::int64_t depth = 1;
     while (end - p >= 8) {
         const std::uint64_t word = load8(p);
-        const std::uint64_t quotes = bytes_equal(word, '"');
-        const int plain = quotes == 0 ? 8 : std::countr_zero(quotes) / 8;
-        const std::uint64_t before = plain == 8 ? ~0ull : (1ull << (8 * plain)) - 1;
         // '(' and ')' differ only in their low bit, so one test finds both,
         // and that bit, moved up to the mark's place, tells them apart.
-        const std::uint64_t parens = bytes_equal(word | 0x0101010101010101u, ')') & before;
+        std::uint64_t parens = bytes_equal(word | 0x0101010101010101u, ')');
+        const std::uint64_t quotes = bytes_equal(word, '"');
+        if (quotes == 0) {
+            // Most words: no string starts here, and the list does not end.
+            const int closes = marked(parens & word << 7);
+            if (depth > closes) {
+                depth += marked(parens) - 2 * closes;
+                p += 8;
+                continue;
+            }
+        }
+        const int plain = quotes == 0 ? 8 : std::countr_zero(quotes) / 8;
+        if (plain < 8) parens &= (1ull << (8 * plain)) - 1;
         const int closes = marked(parens & word << 7);
         if (depth > closes) {
             depth += marked(parens) - 2 * closes;
