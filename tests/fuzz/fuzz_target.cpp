@@ -241,8 +241,8 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
     }
     if (status != 0) fail("status " + std::to_string(status));
     if (!errors.empty()) fail("a successful run wrote to standard error: " + errors);
-    if (console.find("pinwright\nVersion: ") != std::string::npos ||
-        console.rfind("pinwright ", 0) == 0) {
+    const std::string help(pinwright::help_text);
+    if (console == help || console == "\n" + help || console == pinwright::version_line) {
         if (after != seeded) fail("the help text or version came with a file");
         return;
     }
