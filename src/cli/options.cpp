@@ -34,13 +34,6 @@ std::string missing_value(std::string_view option) {
     return "missing value for " + std::string(option) + "... use --help to get options";
 }
 
-std::string quoted(std::string_view text) {
-    std::string result(1, '"');
-    result += text;
-    result += '"';
-    return result;
-}
-
 // Both formats hold the device name in a quoted field, and the legacy one
 // reads a leading "~" on it as "value hidden", naming another symbol.
 std::optional<std::string> check_device_name(std::string_view name) {
@@ -66,6 +59,13 @@ option_positions find_options(arguments args) {
     int at[std::size(words)];
     match_each(words, args, at);
     return {at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7]};
+}
+
+std::string quoted(std::string_view text) {
+    std::string result(1, '"');
+    result += text;
+    result += '"';
+    return result;
 }
 
 bool holds_blank(std::string_view text) {

@@ -40,4 +40,7 @@ options_outcome read_options(arguments args, const option_positions& found, run_
 // The library format splits its lines at these bytes and cannot escape them.
 bool holds_blank(std::string_view text);
 
+// `text` in double quotes, as every message shows a name or a value.
+std::string quoted(std::string_view text);
+
 }  // namespace pinwright

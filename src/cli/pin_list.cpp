@@ -11,11 +11,12 @@ namespace {
 
 bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::string blank_pin_name(std::string_view name) {
-    return "Pin name cannot contain white space: \"" + std::string(name) + "\"";
-}
-
 }  // namespace
+
+std::optional<std::string> check_pin_name(std::string_view name) {
+    if (!holds_blank(name)) return std::nullopt;
+    return "Pin name cannot contain white space: " + quoted(name);
+}
 
 bool reads_as_nonzero(std::string_view text) {
     std::size_t i = 0;
@@ -40,7 +41,7 @@ std::optional<std::string> read_pin_list(arguments args, run_settings& settings,
         settings.numbered = false;
         settings.pins = given;
         for (std::string_view name : pin_args)
-            if (holds_blank(name)) return blank_pin_name(name);
+            if (auto refusal = check_pin_name(name)) return refusal;
         pins.in_order = pin_args;
         return std::nullopt;
     }
@@ -57,7 +58,7 @@ std::optional<std::string> read_pin_list(arguments args, run_settings& settings,
         if (k == 0 || k + 1 >= argc)
             return "Cannot find pin number: " + std::to_string(i) + "\nAborting...";
         std::string_view name = args[static_cast<std::size_t>(k) + 1];
-        if (holds_blank(name)) return blank_pin_name(name);
+        if (auto refusal = check_pin_name(name)) return refusal;
         pins.found.push_back(name);
     }
     return std::nullopt;

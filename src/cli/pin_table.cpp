@@ -83,8 +83,6 @@ std::string message(std::initializer_list<std::string_view> pieces) {
     return text;
 }
 
-std::string quoted(std::string_view text) { return message({"\"", text, "\""}); }
-
 std::string at_line(std::string_view file, std::size_t line, std::string_view what) {
     return message({file, " line ", std::to_string(line), ": ", what});
 }
@@ -144,8 +142,7 @@ std::optional<std::string> parse_pin_table(std::string_view file, run_settings& 
                            message({"pin number ", pin, " given twice (first on line ",
                                     std::to_string(seen), ")"}));
         const std::string_view name = f.field[1];
-        if (holds_blank(name))
-            return message({"Pin name cannot contain white space: ", quoted(name)});
+        if (auto refusal = check_pin_name(name)) return refusal;
         const std::optional<char> type = pin_type(f.count == 3 ? f.field[2] : std::string_view());
         if (!type) return at_line(file, number, "unknown pin type " + quoted(f.field[2]));
 
