@@ -116,7 +116,7 @@ TEST_P(golden, prints_and_writes_exactly_this) {
 }
 
 const std::string saving = "Saving library to: output.lib\n";
-const std::string help = "\n" + std::string(help_text);
+const std::string help = "\n" + help_text();
 
 INSTANTIATE_TEST_SUITE_P(
     runs, golden,
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "PLLRC", "PA0"},
                     0, "", "output.lib", six_pins_line_typed},
         golden_case{"help_anywhere", {"a", "--HELP", "b"}, 0, help, "", ""},
-        golden_case{"quiet_help", {"--quiet", "--help"}, 0, std::string(help_text), "", ""},
+        golden_case{"quiet_help", {"--quiet", "--help"}, 0, help_text(), "", ""},
         golden_case{"no_arguments", {}, 1, "\nno pins declared... use --help to get options\n",
                     "", ""},
         golden_case{"only_options", {"--name", "x", "--type", "quad"}, 1,

@@ -133,4 +133,23 @@ void scratch_folder::TearDown() {
     fs::remove_all(folder, ec);
 }
 
+pins_in_order::pins_in_order(std::string_view device, symbol_layout layout,
+                             const std::vector<std::string_view>& names, bool auto_types,
+                             const std::vector<char>& types) {
+    std::size_t longest = 4;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        numbers.push_back(std::to_string(i + 1));
+        longest = std::max(longest, names[i].size());
+    }
+    for (std::size_t i = 0; i < names.size(); ++i)
+        pins.push_back({numbers[i], names[i], i < types.size() ? types[i] : '\0'});
+    request = {device, layout, pins, auto_types, static_cast<std::int64_t>(longest)};
+}
+
+symbol symbol_of(const pins_in_order& given) {
+    std::optional<symbol> sym = build_symbol(given.request);
+    EXPECT_TRUE(sym);
+    return sym ? *sym : symbol{};
+}
+
 }  // namespace pinwright::testing

@@ -6,7 +6,26 @@
 #include <string>
 #include <vector>
 
+#include "symbol/symbol.h"
+
 namespace pinwright::testing {
+
+// The request the command line makes of pins named `names` in order:
+// numbered 1..n, typed by `types` where given, sized by the longest name.
+struct pins_in_order {
+    pins_in_order(std::string_view device, symbol_layout layout,
+                  const std::vector<std::string_view>& names, bool auto_types = false,
+                  const std::vector<char>& types = {});
+    pins_in_order(const pins_in_order&) = delete;
+    pins_in_order& operator=(const pins_in_order&) = delete;
+
+    std::vector<std::string> numbers;
+    std::vector<pin_request> pins;
+    symbol_request request;
+};
+
+// The symbol of such a request; the test fails when there is none.
+symbol symbol_of(const pins_in_order& given);
 
 struct run_result {
     int status = -1;

@@ -6,8 +6,8 @@
 #include "cli/options.h"
 #include "cli/pin_list.h"
 #include "cli/pin_table.h"
+#include "cli/run_settings.h"
 #include "library/library_file.h"
-#include "run_settings.h"
 #include "symbol/symbol.h"
 
 namespace pinwright {
@@ -22,61 +22,83 @@ void say(std::FILE* stream, std::string_view text) {
     std::fflush(stream);
 }
 
-void print_help(const console& io) {
-    std::fwrite(help_text.data(), 1, help_text.size(), io.out);
-    std::fflush(io.out);
+void print(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
 }
 
-int reject(const console& io, std::string_view message) {
-    say(io.out, message);
+// Refusals of what the user asked go to standard output as the other
+// messages do; failures to read or write a file go to standard error.
+int report(const console& io, const failure& f) {
+    std::string text;
+    switch (f.kind) {
+        case failure_kind::rejected:
+            if (!f.file.empty()) {
+                text = f.file;
+                if (f.line != 0) text += " line " + std::to_string(f.line);
+                text += ": ";
+            }
+            say(io.out, text + f.reason);
+            return 1;
+        case failure_kind::cannot_read:
+            text = "Cannot read ";
+            break;
+        case failure_kind::cannot_add:
+            text = "Cannot add to ";
+            break;
+        case failure_kind::cannot_write:
+            text = "Cannot write ";
+            break;
+    }
+    text += f.file + ": " + f.reason;
+    if (f.line != 0) text += " (line " + std::to_string(f.line) + ")";
+    say(io.err, text);
     return 1;
 }
+
+int reject(const console& io, std::string text) { return report(io, rejection(std::move(text))); }
 
 }  // namespace
 
 int run(arguments args, const console& io) {
-    const option_positions found = find_options(args);
-    if (found.version != 0 && found.help == 0) {
-        std::fwrite(version_line.data(), 1, version_line.size(), io.out);
-        std::fflush(io.out);
+    const found_options found = find_options(args);
+    if (found.at("--version") != 0 && found.at("--help") == 0) {
+        print(io.out, version_line);
         return 0;
     }
-    if (found.quiet == 0) say(io.out, "");
-    if (found.help != 0) {
-        print_help(io);
+    if (found.at("--quiet") == 0) say(io.out, "");
+    if (found.at("--help") != 0) {
+        print(io.out, help_text());
         return 0;
     }
 
     run_settings settings;
     const options_outcome options = read_options(args, found, settings);
     if (!options.warning.empty()) say(io.out, options.warning);
-    if (options.rejection) return reject(io, *options.rejection);
+    if (options.rejection) return report(io, *options.rejection);
+    const bool pin_arguments = settings.start < static_cast<int>(args.size());
+    if (settings.pin_table && pin_arguments)
+        return reject(io, "--pins cannot be used with pin arguments");
+    if (found.unknown != 0)
+        return reject(io, "unknown option " + quoted(args[static_cast<std::size_t>(found.unknown)]) +
+                              "... use --help to get options");
 
     pin_list pins;
-    if (settings.pin_table) {
-        if (settings.start < static_cast<int>(args.size()))
-            return reject(io, "--pins cannot be used with pin arguments");
-        if (const auto failure = read_pin_table(io.in, settings, pins)) {
-            if (!failure->unreadable) return reject(io, failure->message);
-            say(io.err,
-                "Cannot read " + std::string(*settings.pin_table) + ": " + failure->message);
-            return 1;
-        }
-    } else if (const auto rejection = read_pin_list(args, settings, pins)) {
-        return reject(io, *rejection);
-    }
-    if (!settings.quiet) say(io.out, "Pins: " + std::to_string(settings.pins));
+    if (const std::optional<failure> refused =
+            settings.pin_table ? read_pin_table(io.in, *settings.pin_table, pins)
+                               : read_pin_list(args, settings.start, pins))
+        return report(io, *refused);
+    if (!settings.quiet) say(io.out, "Pins: " + std::to_string(pins.pins.size()));
 
-    const std::optional<symbol> sym = build_symbol(settings, pins.names(), pins.types);
+    const symbol_request request{settings.name, settings.type, pins.pins, settings.auto_types,
+                                 pins.max_name_strlen};
+    const std::optional<symbol> sym = build_symbol(request);
     if (!sym)
         return reject(io, "Symbol too large: its coordinates would not fit the library format");
 
     if (!settings.quiet) say(io.out, "Saving library to: " + settings.libname);
-    if (const auto failure = save_library(settings, *sym)) {
-        say(io.err, (failure->unreadable ? "Cannot add to " : "Cannot write ") + settings.libname +
-                        ": " + failure->reason);
-        return 1;
-    }
+    const library_request library{settings.libname, settings.format, settings.add_to_library};
+    if (const std::optional<failure> failed = save_library(library, *sym)) return report(io, *failed);
     return 0;
 }
 

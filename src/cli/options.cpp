@@ -1,48 +1,37 @@
 #include "cli/options.h"
 
-#include <iterator>
+#include <algorithm>
 
 namespace pinwright {
 
-const std::string_view version_line = "pinwright " PINWRIGHT_VERSION "\n";
-
-const std::string_view help_text =
-    "pinwright\n"
-    "Version: " PINWRIGHT_VERSION
-    "\n"
-    "\n"
-    "usage: pinwright <options> <pin_number> pin_name <pin_number> pin_name...\n"
-    "\n"
-    "options:\n"
-    "--name name_of_the_device   default: output\n"
-    "--type (DIL|QUAD|LINE)  default: DIL\n"
-    "--quiet\n"
-    "--auto_pin_type\n"
-    "--library file.lib|file.kicad_sym   add the symbol to this library\n"
-    "--pins table.csv|-   number,name[,type] on each line\n"
-    "--version\n"
-    "\n"
-    "examples:\n"
-    "pinwright pin1 pin2 pin3 pin4 pin5 pin6\n"
-    "pinwright --name my_simple_device --type QUAD pin1 pin2 pin3 pin4 pin5 pin6 pin7 pin8\n"
-    "pinwright 3 pin3 2 pin2 1 pin1 4 pin4 5 pin5 6 pin6\n"
-    "pinwright --name my_part --library my_parts.kicad_sym pin1 pin2 pin3 pin4\n";
-
 namespace {
 
-std::string missing_value(std::string_view option) {
-    return "missing value for " + std::string(option) + "... use --help to get options";
-}
+option_effect rejected(std::string text) { return {{}, std::move(text)}; }
 
 // Both formats hold the device name in a quoted field, and the legacy one
 // reads a leading "~" on it as "value hidden", naming another symbol.
-std::optional<std::string> check_device_name(std::string_view name) {
+option_effect take_name(std::string_view name, run_settings& settings) {
     if (name.empty() || holds_blank(name))
-        return "Device name cannot be empty or contain white space: " + quoted(name);
-    if (name.front() == '~') return "Device name cannot begin with \"~\": " + quoted(name);
+        return rejected("Device name cannot be empty or contain white space: " + quoted(name));
+    if (name.front() == '~') return rejected("Device name cannot begin with \"~\": " + quoted(name));
     if (name.find('"') != std::string_view::npos)
-        return "Device name cannot contain a double quote: " + quoted(name);
-    return std::nullopt;
+        return rejected("Device name cannot contain a double quote: " + quoted(name));
+    settings.name = name;
+    settings.libname = std::string(name) + ".lib";
+    return {};
+}
+
+option_effect take_type(std::string_view keyword, run_settings& settings) {
+    static constexpr std::pair<std::string_view, symbol_layout> layouts[] = {
+        {"DIL", symbol_layout::DIL}, {"QUAD", symbol_layout::QUAD}, {"LINE", symbol_layout::LINE}};
+    for (const auto& [word, layout] : layouts) {
+        if (equals_ignore_case(keyword, word)) {
+            settings.type = layout;
+            return {};
+        }
+    }
+    settings.type = symbol_layout::DIL;
+    return {"Warning: unknown --type. setting DIL as default", std::nullopt};
 }
 
 bool ends_with_ignore_case(std::string_view text, std::string_view suffix) {
@@ -50,15 +39,101 @@ bool ends_with_ignore_case(std::string_view text, std::string_view suffix) {
            equals_ignore_case(text.substr(text.size() - suffix.size()), suffix);
 }
 
+option_effect take_library(std::string_view path, run_settings& settings) {
+    if (ends_with_ignore_case(path, ".kicad_sym"))
+        settings.format = library_format::kicad;
+    else if (ends_with_ignore_case(path, ".lib"))
+        settings.format = library_format::legacy;
+    else
+        return rejected("Library must end in .lib or .kicad_sym: " + quoted(path));
+    settings.libname = path;
+    settings.add_to_library = true;
+    return {};
+}
+
+option_effect take_pins(std::string_view table, run_settings& settings) {
+    settings.pin_table = table;
+    return {};
+}
+
+option_effect take_quiet(std::string_view, run_settings& settings) {
+    settings.quiet = true;
+    return {};
+}
+
+option_effect take_auto_types(std::string_view, run_settings& settings) {
+    settings.auto_types = true;
+    return {};
+}
+
+// --help and --version end the run before the options are read.
+option_effect take_nothing(std::string_view, run_settings&) { return {}; }
+
+constexpr option options[] = {
+    {"--help", false, "", take_nothing},
+    {"--name", true, "--name name_of_the_device   default: output", take_name},
+    {"--type", true, "--type (DIL|QUAD|LINE)  default: DIL", take_type},
+    {"--quiet", false, "--quiet", take_quiet},
+    {"--auto_pin_type", false, "--auto_pin_type", take_auto_types},
+    {"--library", true, "--library file.lib|file.kicad_sym   add the symbol to this library",
+     take_library},
+    {"--pins", true, "--pins table.csv|-   number,name[,type] on each line", take_pins},
+    {"--version", false, "--version", take_nothing},
+};
+
+static_assert(std::size(options) <= std::tuple_size_v<decltype(found_options::positions)>);
+
 }  // namespace
 
-option_positions find_options(arguments args) {
-    static constexpr std::string_view words[] = {"--help",          "--version", "--quiet",
-                                                 "--auto_pin_type", "--name",    "--type",
-                                                 "--library",       "--pins"};
-    int at[std::size(words)];
-    match_each(words, args, at);
-    return {at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7]};
+const std::string_view version_line = "pinwright " PINWRIGHT_VERSION "\n";
+
+std::span<const option> option_table() { return options; }
+
+int found_options::at(std::string_view word) const {
+    for (std::size_t k = 0; k < std::size(options); ++k)
+        if (options[k].word == word) return positions[k];
+    return 0;
+}
+
+found_options find_options(arguments args) {
+    found_options found;
+    constexpr int unseen = -1;
+    found.positions.fill(unseen);
+    for_each_compared(args, [&](int i) {
+        bool known = false;
+        for (std::size_t k = 0; k < std::size(options); ++k) {
+            if (!equals_ignore_case(args[i], options[k].word)) continue;
+            known = true;
+            if (found.positions[k] == unseen) found.positions[k] = i;
+        }
+        if (!known && i != 0 && found.unknown == 0 && args[i].starts_with("--")) found.unknown = i;
+    });
+    // A word first met on the invocation name reads as not found, like one
+    // never met.
+    for (int& position : found.positions)
+        if (position == unseen) position = 0;
+    return found;
+}
+
+std::string help_text() {
+    std::string text =
+        "pinwright\n"
+        "Version: " PINWRIGHT_VERSION
+        "\n"
+        "\n"
+        "usage: pinwright <options> <pin_number> pin_name <pin_number> pin_name...\n"
+        "\n"
+        "options:\n";
+    for (const option& o : options)
+        if (!o.help.empty()) text.append(o.help) += '\n';
+    text +=
+        "\n"
+        "examples:\n"
+        "pinwright pin1 pin2 pin3 pin4 pin5 pin6\n"
+        "pinwright --name my_simple_device --type QUAD pin1 pin2 pin3 pin4 pin5 pin6 pin7 pin8\n"
+        "pinwright 3 pin3 2 pin2 1 pin1 4 pin4 5 pin5 6 pin6\n"
+        "pinwright --name my_part --library my_parts.kicad_sym pin1 pin2 pin3 pin4\n";
+    return text;
 }
 
 std::string quoted(std::string_view text) {
@@ -74,72 +149,30 @@ bool holds_blank(std::string_view text) {
     return false;
 }
 
-options_outcome read_options(arguments args, const option_positions& found,
-                             run_settings& settings) {
+options_outcome read_options(arguments args, const found_options& found, run_settings& settings) {
     const int argc = static_cast<int>(args.size());
     options_outcome outcome;
-
     settings.start = 1;
-    settings.auto_types = found.auto_pin_type != 0;
-    settings.quiet = found.quiet != 0;
-    settings.start += settings.auto_types + settings.quiet;
-
-    if (const int k = found.name) {
-        if (k + 1 >= argc) {
-            outcome.rejection = missing_value("--name");
+    for (std::size_t k = 0; k < std::size(options); ++k) {
+        const int position = found.positions[k];
+        if (position == 0) continue;
+        const option& o = options[k];
+        std::string_view value;
+        if (o.takes_value) {
+            if (position + 1 >= argc) {
+                outcome.rejection = rejection("missing value for " + std::string(o.word) +
+                                              "... use --help to get options");
+                return outcome;
+            }
+            value = args[static_cast<std::size_t>(position) + 1];
+        }
+        option_effect effect = o.take(value, settings);
+        if (!effect.warning.empty()) outcome.warning = effect.warning;
+        if (effect.rejection) {
+            outcome.rejection = rejection(std::move(*effect.rejection));
             return outcome;
         }
-        settings.name = args[k + 1];
-        if ((outcome.rejection = check_device_name(settings.name))) return outcome;
-        settings.start += 2;
-    }
-    settings.libname = std::string(settings.name) + ".lib";
-
-    if (const int k = found.type) {
-        if (k + 1 >= argc) {
-            outcome.rejection = missing_value("--type");
-            return outcome;
-        }
-        std::string_view keyword = args[k + 1];
-        if (equals_ignore_case(keyword, "DIL")) {
-            settings.type = symbol_layout::DIL;
-        } else if (equals_ignore_case(keyword, "QUAD")) {
-            settings.type = symbol_layout::QUAD;
-        } else if (equals_ignore_case(keyword, "LINE")) {
-            settings.type = symbol_layout::LINE;
-        } else {
-            settings.type = symbol_layout::DIL;
-            outcome.warning = "Warning: unknown --type. setting DIL as default";
-        }
-        settings.start += 2;
-    }
-
-    if (const int k = found.library) {
-        if (k + 1 >= argc) {
-            outcome.rejection = missing_value("--library");
-            return outcome;
-        }
-        const std::string_view path = args[k + 1];
-        if (ends_with_ignore_case(path, ".kicad_sym")) {
-            settings.format = library_format::kicad6;
-        } else if (ends_with_ignore_case(path, ".lib")) {
-            settings.format = library_format::legacy;
-        } else {
-            outcome.rejection = "Library must end in .lib or .kicad_sym: " + quoted(path);
-            return outcome;
-        }
-        settings.libname = path;
-        settings.add_to_library = true;
-        settings.start += 2;
-    }
-
-    if (const int k = found.pins) {
-        if (k + 1 >= argc) {
-            outcome.rejection = missing_value("--pins");
-            return outcome;
-        }
-        settings.pin_table = args[k + 1];
-        settings.start += 2;
+        settings.start += o.takes_value ? 2 : 1;
     }
     return outcome;
 }

@@ -1,41 +1,66 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "cli/run_settings.h"
 #include "cli/scanner.h"
-#include "run_settings.h"
+#include "library/failure.h"
 
 namespace pinwright {
 
-extern const std::string_view help_text;
-extern const std::string_view version_line;
-
-// Where each option word first stands, 0 for nowhere.
-struct option_positions {
-    int help = 0;
-    int version = 0;
-    int quiet = 0;
-    int auto_pin_type = 0;
-    int name = 0;
-    int type = 0;
-    int library = 0;
-    int pins = 0;
+// What an option's value did to the run: nothing, a warning to show, or a
+// rejection that ends it.
+struct option_effect {
+    std::string_view warning;
+    std::optional<std::string> rejection;
 };
 
-// One walk of the arguments for every option word.
-option_positions find_options(arguments args);
+// One option of the command line. Every part of the program that knows the
+// options walks the table of them: the scanner steps over the values of
+// those that take one, in table order; the pin list starts after the slots
+// the given ones take; their checks run in table order; the help text lists
+// their lines in that order.
+struct option {
+    std::string_view word;
+    bool takes_value;
+    std::string_view help;  // its line in the help text, empty for none
+    // Records the option in the settings; `value` is empty for an option
+    // that takes none.
+    option_effect (*take)(std::string_view value, run_settings& settings);
+};
+
+std::span<const option> option_table();
+
+// Where each option word of the table first stands (0 for nowhere), and the
+// first other argument the scan compares that begins with "--".
+struct found_options {
+    std::array<int, 16> positions{};
+    int unknown = 0;
+
+    int at(std::string_view word) const;
+};
+
+found_options find_options(arguments args);
 
 struct options_outcome {
-    std::string_view warning;              // one line to show, or empty
-    std::optional<std::string> rejection;  // set when the run must stop
+    std::string_view warning;         // one line to show, or empty
+    std::optional<failure> rejection;  // set when the run must stop
 };
 
-// Fills quiet, auto_types, name, type, the library (libname, format,
-// add_to_library), pin_table and start. Options may stand
-// anywhere; start counts the argument slots they take, not where they are.
-options_outcome read_options(arguments args, const option_positions& found, run_settings& settings);
+// Fills the settings from the options found, option after option in table
+// order, each with its checks. Options may stand anywhere; start counts the
+// argument slots they take, not where they are.
+options_outcome read_options(arguments args, const found_options& found, run_settings& settings);
+
+// The help text, from its fixed lines and the table's.
+std::string help_text();
+
+extern const std::string_view version_line;
 
 // The library format splits its lines at these bytes and cannot escape them.
 bool holds_blank(std::string_view text);

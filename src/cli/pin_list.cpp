@@ -1,15 +1,36 @@
 #include "cli/pin_list.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "cli/options.h"
-#include "symbol/geometry.h"
 
 namespace pinwright {
 
 namespace {
 
 bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::int64_t longest(arguments pin_args) {
+    std::size_t most = 4;
+    for (std::string_view arg : pin_args) most = std::max(most, arg.size());
+    return static_cast<std::int64_t>(most);
+}
+
+// Room for "1", "2", ... "count" one after the other, so that views into
+// the text stay put while it is filled.
+void reserve_numbers(std::size_t count, std::string& text) {
+    std::size_t size = 0;
+    for (std::size_t digits = 1, first = 1; first <= count; ++digits, first *= 10)
+        size += digits * (std::min(count, first * 10 - 1) - first + 1);
+    text.reserve(size);
+}
+
+std::string_view append_number(std::size_t number, std::string& text) {
+    const std::size_t at = text.size();
+    text += std::to_string(number);
+    return {text.data() + at, text.size() - at};
+}
 
 }  // namespace
 
@@ -27,39 +48,37 @@ bool reads_as_nonzero(std::string_view text) {
     return false;
 }
 
-std::optional<std::string> read_pin_list(arguments args, run_settings& settings, pin_list& pins) {
+std::optional<failure> read_pin_list(arguments args, int start, pin_list& list) {
     const int argc = static_cast<int>(args.size());
-    if (settings.start >= argc) return "no pins declared... use --help to get options";
+    if (start >= argc) return rejection("no pins declared... use --help to get options");
 
-    const arguments pin_args = args.subspan(static_cast<std::size_t>(settings.start));
-    const int given = argc - settings.start;
-    // In a numbered list the number arguments count too.
-    settings.max_name_strlen = max_name_strlen(pin_args);
-    pins = {};
+    const arguments pin_args = args.subspan(static_cast<std::size_t>(start));
+    list = {};
+    list.max_name_strlen = longest(pin_args);
+    const bool numbered = reads_as_nonzero(pin_args[0]);
+    const std::size_t given = pin_args.size();
+    const std::size_t count = numbered ? given / 2 : given;
+    if (numbered && count * 2 != given) return rejection("Not all pins declared..");
 
-    if (!reads_as_nonzero(pin_args[0])) {
-        settings.numbered = false;
-        settings.pins = given;
-        for (std::string_view name : pin_args)
-            if (auto refusal = check_pin_name(name)) return refusal;
-        pins.in_order = pin_args;
+    reserve_numbers(count, list.numbers);
+    list.pins.reserve(count);
+    if (!numbered) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (auto refusal = check_pin_name(pin_args[i])) return rejection(*refusal);
+            list.pins.push_back({append_number(i + 1, list.numbers), pin_args[i]});
+        }
         return std::nullopt;
     }
 
-    settings.numbered = true;
-    settings.pins = given / 2;
-    if (settings.pins * 2 != given) return "Not all pins declared..";
-
-    const std::vector<int> positions = number_positions(args, settings.pins);
-    pins.found.reserve(static_cast<std::size_t>(settings.pins));
-    for (int i = 1; i <= settings.pins; ++i) {
-        const int k = positions[static_cast<std::size_t>(i)];
+    const std::vector<int> positions = number_positions(args, static_cast<int>(count));
+    for (std::size_t i = 1; i <= count; ++i) {
+        const int k = positions[i];
         // A number standing last has no name after it.
         if (k == 0 || k + 1 >= argc)
-            return "Cannot find pin number: " + std::to_string(i) + "\nAborting...";
-        std::string_view name = args[static_cast<std::size_t>(k) + 1];
-        if (auto refusal = check_pin_name(name)) return refusal;
-        pins.found.push_back(name);
+            return rejection("Cannot find pin number: " + std::to_string(i) + "\nAborting...");
+        const std::string_view name = args[static_cast<std::size_t>(k) + 1];
+        if (auto refusal = check_pin_name(name)) return rejection(*refusal);
+        list.pins.push_back({append_number(i, list.numbers), name});
     }
     return std::nullopt;
 }

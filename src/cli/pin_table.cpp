@@ -14,36 +14,17 @@
 
 #include "cli/options.h"
 #include "cli/scanner.h"
+#include "symbol/pin_types.h"
 
 namespace pinwright {
 
 namespace {
 
-// KiCad's electrical type words and the legacy letters they are written as.
-constexpr std::array<std::pair<std::string_view, char>, 11> type_words = {{
-    {"input", 'I'},
-    {"output", 'O'},
-    {"bidirectional", 'B'},
-    {"tri_state", 'T'},
-    {"passive", 'P'},
-    {"unspecified", 'U'},
-    {"power_in", 'W'},
-    {"power_out", 'w'},
-    {"open_collector", 'C'},
-    {"open_emitter", 'E'},
-    {"no_connect", 'N'},
-}};
-
-// The type letter a table's field names, 0 for none given, or nullopt for
-// a field that names no type. Letters keep their case: 'W' and 'w' differ.
+// The type letter a table's field names, 0 for none given, or nothing for
+// a field that names no type.
 std::optional<char> pin_type(std::string_view field) {
     if (field.empty()) return '\0';
-    if (field.size() == 1 &&
-        std::string_view("IOBTPUWwCEN").find(field[0]) != std::string_view::npos)
-        return field[0];
-    for (const auto& [word, letter] : type_words)
-        if (equals_ignore_case(field, word)) return letter;
-    return std::nullopt;
+    return type_letter(field);
 }
 
 std::string_view trim_spaces(std::string_view field) {
@@ -83,15 +64,18 @@ std::string message(std::initializer_list<std::string_view> pieces) {
     return text;
 }
 
-std::string at_line(std::string_view file, std::size_t line, std::string_view what) {
-    return message({file, " line ", std::to_string(line), ": ", what});
+failure at_line(std::string_view file, std::size_t line, std::string what) {
+    return {failure_kind::rejected, std::move(what), std::string(file), line};
 }
+
+
 
 }  // namespace
 
-std::optional<std::string> parse_pin_table(std::string_view file, run_settings& settings,
-                                           pin_list& pins) {
-    const std::string_view text = pins.table;
+std::optional<failure> parse_pin_table(std::string_view file, pin_list& list) {
+    std::string_view text = list.table;
+    // Spreadsheets begin a UTF-8 export with a byte-order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     // A number beyond the line count can never be a pin of a complete table,
     // but it must still be caught when given twice.
     const std::size_t line_count =
@@ -99,8 +83,7 @@ std::optional<std::string> parse_pin_table(std::string_view file, run_settings& 
     std::vector<std::uint32_t> first_line(line_count + 1, 0);
     std::unordered_map<std::string_view, std::size_t> beyond;
     // Slots by number, for as many pins as there could be.
-    pins.found.assign(line_count, {});
-    pins.types.assign(line_count, '\0');
+    list.pins.assign(line_count, {});
     std::size_t count = 0;
     std::size_t longest = 4;
     bool past_header = false;
@@ -142,54 +125,49 @@ std::optional<std::string> parse_pin_table(std::string_view file, run_settings& 
                            message({"pin number ", pin, " given twice (first on line ",
                                     std::to_string(seen), ")"}));
         const std::string_view name = f.field[1];
-        if (auto refusal = check_pin_name(name)) return refusal;
+        if (auto refusal = check_pin_name(name)) return rejection(*refusal);
         const std::optional<char> type = pin_type(f.count == 3 ? f.field[2] : std::string_view());
         if (!type) return at_line(file, number, "unknown pin type " + quoted(f.field[2]));
 
-        if (value != 0 && value <= line_count) {
-            pins.found[value - 1] = name;
-            pins.types[value - 1] = *type;
-        }
+        if (value != 0 && value <= line_count) list.pins[value - 1] = {pin, name, *type};
         ++count;
         longest = std::max({longest, pin.size(), name.size()});
     }
 
-    if (count == 0) return "no pins declared... use --help to get options";
+    if (count == 0) return rejection("no pins declared... use --help to get options");
     for (std::size_t m = 1; m <= count; ++m)
-        if (first_line[m] == 0) return message({file, ": no pin number ", std::to_string(m)});
+        if (first_line[m] == 0)
+            return failure{failure_kind::rejected, "no pin number " + std::to_string(m),
+                           std::string(file)};
     // Every number from 1 to count has its line, so the slots beyond are empty.
-    pins.found.resize(count);
-    pins.types.resize(count);
-    settings.pins = static_cast<int>(count);
-    settings.numbered = true;
-    settings.max_name_strlen = static_cast<unsigned>(std::min<std::size_t>(longest, 0xffffffffu));
+    list.pins.resize(count);
+    list.max_name_strlen = static_cast<std::int64_t>(longest);
     return std::nullopt;
 }
 
-std::optional<table_failure> read_pin_table(std::FILE* in, run_settings& settings, pin_list& pins) {
-    const std::string_view path = *settings.pin_table;
+std::optional<failure> read_pin_table(std::FILE* in, std::string_view path, pin_list& list) {
     const bool standard_input = path == "-";
+    const auto unreadable = [&](int error) {
+        return failure{failure_kind::cannot_read, std::strerror(error), std::string(path)};
+    };
     std::FILE* file = standard_input ? in : std::fopen(std::string(path).c_str(), "rb");
-    if (!file) return table_failure{true, std::strerror(errno)};
+    if (!file) return unreadable(errno);
 
-    pins = {};
+    list = {};
     // A file's size is known, so its bytes go in one allocation.
     std::error_code unknown;
     if (!standard_input) {
         const auto size = std::filesystem::file_size(path, unknown);
-        if (!unknown) pins.table.reserve(static_cast<std::size_t>(size) + 1);
+        if (!unknown) list.table.reserve(static_cast<std::size_t>(size) + 1);
     }
     char block[65536];
     std::size_t n;
     errno = 0;
-    while ((n = std::fread(block, 1, sizeof block, file)) > 0) pins.table.append(block, n);
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0) list.table.append(block, n);
     const int error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
     if (!standard_input) std::fclose(file);
-    if (error != 0) return table_failure{true, std::strerror(error)};
-
-    if (auto rejection = parse_pin_table(path, settings, pins))
-        return table_failure{false, *rejection};
-    return std::nullopt;
+    if (error != 0) return unreadable(error);
+    return parse_pin_table(path, list);
 }
 
 }  // namespace pinwright

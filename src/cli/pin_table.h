@@ -2,29 +2,21 @@
 
 #include <cstdio>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "cli/pin_list.h"
-#include "run_settings.h"
+#include "library/failure.h"
 
 namespace pinwright {
 
-struct table_failure {
-    // The table could not be read at all; `message` is the system's reason.
-    // Otherwise it is the line that rejects what the table says.
-    bool unreadable = false;
-    std::string message;
-};
+// Reads the pin table at `path` ("-" for `in`) into `list`, which then
+// holds the table's bytes and the pins by number with the types the table
+// gives, sized as the numbered command line of the same number/name pairs
+// would be. A cannot_read failure when the file cannot be read, a rejection
+// naming the line when the table says something refused.
+std::optional<failure> read_pin_table(std::FILE* in, std::string_view path, pin_list& list);
 
-// Reads the pin table settings.pin_table names ("-" for `in`) into `pins`,
-// which then holds the table's bytes, the names by pin number and the types
-// the table gives. Sets pins, numbered and max_name_strlen as the numbered
-// command line of the same number/name pairs would.
-std::optional<table_failure> read_pin_table(std::FILE* in, run_settings& settings, pin_list& pins);
-
-// The same for a table already in pins.table; `file` names it in messages.
-std::optional<std::string> parse_pin_table(std::string_view file, run_settings& settings,
-                                           pin_list& pins);
+// The same for a table already in list.table; `file` names it in messages.
+std::optional<failure> parse_pin_table(std::string_view file, pin_list& list);
 
 }  // namespace pinwright

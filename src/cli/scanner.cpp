@@ -1,25 +1,37 @@
 #include "cli/scanner.h"
 
+#include <array>
 #include <cstddef>
-#include <cstdint>
+
+#include "cli/options.h"
 
 namespace pinwright {
 
 namespace {
 
+// The words whose value the scan steps over, in table order.
+struct value_words {
+    std::array<std::string_view, 16> word;
+    std::size_t count = 0;
+
+    value_words() {
+        for (const option& o : option_table())
+            if (o.takes_value) word[count++] = o.word;
+    }
+};
+
 // Walks the positions match() compares, in order, until `visit` accepts one.
 template <class Visit>
 int scan(arguments args, Visit visit) {
+    const value_words steps;
     const int argc = static_cast<int>(args.size());
     for (int i = 0; i < argc; ++i) {
         if (visit(i)) return i;
-        if (equals_ignore_case(args[i], "--name")) ++i;
         // Each test looks at the possibly advanced position: a device name
         // of "--type" steps over the argument after it as well, and so on
         // down the chain.
-        if (i < argc && equals_ignore_case(args[i], "--type")) ++i;
-        if (i < argc && equals_ignore_case(args[i], "--library")) ++i;
-        if (i < argc && equals_ignore_case(args[i], "--pins")) ++i;
+        for (std::size_t k = 0; k < steps.count && i < argc; ++k)
+            if (equals_ignore_case(args[i], steps.word[k])) ++i;
     }
     return 0;
 }
@@ -38,34 +50,15 @@ int canonical_number(std::string_view text, int count) {
 
 }  // namespace
 
-int match(std::string_view text, arguments args) {
-    int position = 0;
-    match_each({&text, 1}, args, {&position, 1});
-    return position;
+void for_each_compared(arguments args, const std::function<void(int)>& visit) {
+    scan(args, [&](int i) {
+        visit(i);
+        return false;
+    });
 }
 
-void match_each(std::span<const std::string_view> texts, arguments args, std::span<int> positions) {
-    std::size_t open = texts.size();
-    for (int& position : positions) position = -1;
-    // Most arguments are pin names of a length no text has: one bit test
-    // passes them by.
-    std::uint64_t lengths = 0;
-    for (std::string_view text : texts)
-        lengths |= text.size() < 64 ? 1ull << text.size() : 1ull << 63;
-    scan(args, [&](int i) {
-        const std::size_t size = args[i].size();
-        if (((lengths >> (size < 64 ? size : 63)) & 1) == 0) return false;
-        for (std::size_t k = 0; k < texts.size(); ++k) {
-            if (positions[k] < 0 && equals_ignore_case(args[i], texts[k])) {
-                positions[k] = i;
-                --open;
-            }
-        }
-        return open == 0;
-    });
-    // A text first met at position 0 reads as not found, like a text never met.
-    for (int& position : positions)
-        if (position < 0) position = 0;
+int match(std::string_view text, arguments args) {
+    return scan(args, [&](int i) { return equals_ignore_case(args[i], text); });
 }
 
 std::vector<int> number_positions(arguments args, int count) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -23,16 +24,17 @@ inline bool equals_ignore_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Position of the first argument equal to `text` ignoring case, or 0 when
-// there is none. The values after "--name", "--type", "--library" and
-// "--pins" are stepped over, so a device name, layout keyword or path never
-// reads as an option or a pin number. Position 0 takes part too, so a hit there also reads as
-// "not found" to every caller.
-int match(std::string_view text, arguments args);
+// Calls `visit` with every position the scanning rule compares, in order:
+// all of them from 0 on, but the value after each option that takes one
+// (in the option table's order, each test at the possibly advanced
+// position), so a device name, layout keyword or path never reads as an
+// option or a pin number.
+void for_each_compared(arguments args, const std::function<void(int)>& visit);
 
-// match() for several texts in one walk: positions[k] becomes
-// match(texts[k], args).
-void match_each(std::span<const std::string_view> texts, arguments args, std::span<int> positions);
+// Position of the first argument equal to `text` ignoring case under the
+// scanning rule, or 0 when there is none. Position 0 takes part too, so a
+// hit there also reads as "not found" to every caller.
+int match(std::string_view text, arguments args);
 
 // For every pin number 1..count, the position match() would return for its
 // decimal text, found in one pass instead of one scan per number.

@@ -18,27 +18,35 @@ void write_comment(text_sink& out, std::string_view name) {
     out.end_line();
 }
 
-// From "DEF" to the body rectangle.
-void write_def(text_sink& out, const symbol& sym) {
-    out << "DEF " << sym.name << " U 0 40 Y Y 1 F N";
-    out.end_line();
-    const field_positions& f = sym.fields;
-    out << "F0 \"U\" " << f.reference.x << ' ' << f.reference.y << " 60 H V C C";
-    out.end_line();
-    out << "F1 \"" << sym.name << "\" " << f.name.x << ' ' << f.name.y << " 60 "
-        << f.name_orientation << " V C C";
-    out.end_line();
-    out << "DRAW";
-    out.end_line();
-    out << "S -" << sym.body_width / 2 << " -" << sym.body_height / 2 << ' ' << sym.body_width / 2
-        << ' ' << sym.body_height / 2 << " 0 1 0 N";
+void write_field(text_sink& out, int index, const symbol_field& field) {
+    out << 'F' << static_cast<std::int32_t>(index) << " \"" << field.text << "\" " << field.at.x
+        << ' ' << field.at.y << ' ' << field.size << ' ' << (field.vertical ? 'V' : 'H') << ' '
+        << (field.visible ? 'V' : 'I') << ' ' << field.justify << " C";
     out.end_line();
 }
 
+// From "DEF" to the body rectangles.
+void write_def(text_sink& out, const symbol& sym) {
+    out << "DEF " << sym.name << ' ' << sym.reference.text << " 0 " << sym.pin_name_offset
+        << " Y Y " << static_cast<std::int32_t>(sym.units.size()) << " F N";
+    out.end_line();
+    write_field(out, 0, sym.reference);
+    write_field(out, 1, sym.value);
+    out << "DRAW";
+    out.end_line();
+    // A symbol of one unit draws its body in unit 0, common to all units.
+    const bool common = sym.units.size() == 1;
+    for (std::size_t k = 0; k < sym.units.size(); ++k) {
+        const rectangle& body = sym.units[k].body;
+        out << "S " << body.start.x << ' ' << body.start.y << ' ' << body.end.x << ' '
+            << body.end.y << ' ' << static_cast<std::int32_t>(common ? 0 : k + 1) << " 1 "
+            << sym.outline_width << ' ' << (sym.filled ? 'f' : 'N');
+        out.end_line();
+    }
+}
+
 void write_pins(text_sink& out, const symbol& sym) {
-    for (const symbol_pin& pin : sym.pins)
-        draw_pin(out, pin.number, pin.at.x, pin.at.y, pin.at.orientation, pin.name, pin.type, " ",
-                 sym.d);
+    for (const symbol_pin& pin : sym.pins) draw_pin(out, pin, " ");
 }
 
 }  // namespace
@@ -60,35 +68,35 @@ char* put(char* at, std::string_view text) {
 
 char* put(char* at, std::int32_t value) { return write_decimal(at, value); }
 
-// The longest pin line without its name and shape: the fixed text, four
-// numbers and what write_decimal() may write past the last of them.
+// The longest pin line without its name, number and shape: the fixed text,
+// four numbers and what write_decimal() may write past the last of them.
 constexpr std::size_t pin_line_room = 32 + 4 * 11 + decimal_room;
 
 }  // namespace
 
-void draw_pin(text_sink& out, std::int32_t number, std::int32_t x, std::int32_t y, char orientation,
-              std::string_view pin_name, char electrical_type, std::string_view shape,
-              std::int32_t d) {
+void draw_pin(text_sink& out, const symbol_pin& pin, std::string_view shape) {
     // "~" is the format's own mark for a pin without a name; an empty field
     // would shift every field after it.
-    if (pin_name.empty()) pin_name = "~";
+    const std::string_view name = pin.name.empty() ? std::string_view("~") : pin.name;
     // A library of many pins is almost all pin lines, so each is written
     // straight into the buffer.
-    char* at = out.claim(pin_name.size() + 2 * shape.size() + pin_line_room);
+    char* at = out.claim(name.size() + pin.number.size() + 2 * shape.size() + pin_line_room);
     at = put(at, "X ");
-    at = put(at, pin_name);
+    at = put(at, name);
     *at++ = ' ';
-    at = put(at, number);
+    at = put(at, pin.number);
     *at++ = ' ';
-    at = put(at, x);
+    at = put(at, pin.at.x);
     *at++ = ' ';
-    at = put(at, y);
+    at = put(at, pin.at.y);
     *at++ = ' ';
-    at = put(at, d);
+    at = put(at, pin.length);
     *at++ = ' ';
-    *at++ = orientation;
-    at = put(at, " 50 50 1 1 ");
-    *at++ = electrical_type;
+    *at++ = pin.orientation;
+    at = put(at, " 50 50 ");
+    at = put(at, static_cast<std::int32_t>(pin.unit));
+    at = put(at, " 1 ");
+    *at++ = pin.type;
     *at++ = ' ';
     for (char c : shape) {
         *at++ = c;
@@ -148,15 +156,15 @@ void for_each_word_after_first(std::string_view line, Visit visit) {
     }
 }
 
-std::string line_reason(std::string_view what, std::size_t line) {
-    return std::string(what) + " (line " + std::to_string(line) + ")";
+failure refusal(std::string_view why, std::size_t line = 0) {
+    return failure{failure_kind::cannot_add, std::string(why), {}, line};
 }
 
 }  // namespace
 
-std::optional<std::string> find_legacy_place(std::string_view library, std::string_view name,
+std::optional<failure> find_legacy_place(std::string_view library, std::string_view name,
                                              splice& at) {
-    if (!library.starts_with("EESchema-LIBRARY Version ")) return "not an EESchema symbol library";
+    if (!library.starts_with("EESchema-LIBRARY Version ")) return refusal("not an EESchema symbol library");
     at = {};
 
     struct block {
@@ -183,7 +191,7 @@ std::optional<std::string> find_legacy_place(std::string_view library, std::stri
         const std::string_view keyword = trimmed(line);
 
         if (line.starts_with("DEF ")) {
-            if (open) return line_reason("DEF without ENDDEF", open->line);
+            if (open) return refusal("DEF without ENDDEF", open->line);
             open = block{number, begin, false, false, {}};
             for_each_word_after_first(line, [&](std::string_view word) {
                 if (word.starts_with('~')) word.remove_prefix(1);
@@ -192,7 +200,7 @@ std::optional<std::string> find_legacy_place(std::string_view library, std::stri
                 return false;
             });
         } else if (keyword == "ENDDEF") {
-            if (!open) return line_reason("ENDDEF without DEF", number);
+            if (!open) return refusal("ENDDEF without DEF", number);
             if (!placed && open->named) {
                 // The line's own ending stays; the new block ends where
                 // "ENDDEF" and its trailing blanks did.
@@ -201,9 +209,9 @@ std::optional<std::string> find_legacy_place(std::string_view library, std::stri
                 at.replaces = true;
                 placed = true;
             } else if (!placed && open->aliased) {
-                std::string refusal(1, '"');
-                refusal.append(name).append("\" is an alias of \"").append(open->name) += '"';
-                return refusal;
+                std::string alias(1, '"');
+                alias.append(name).append("\" is an alias of \"").append(open->name) += '"';
+                return refusal(alias);
             }
             open.reset();
             after_last = terminated ? end + 1 : end;
@@ -220,8 +228,8 @@ std::optional<std::string> find_legacy_place(std::string_view library, std::stri
         }
         begin = terminated ? end + 1 : end;
     }
-    if (open) return line_reason("DEF without ENDDEF", open->line);
-    if (!end_library) return "no \"#End Library\" line";
+    if (open) return refusal("DEF without ENDDEF", open->line);
+    if (!end_library) return refusal("no \"#End Library\" line");
     if (placed) return std::nullopt;
 
     if (after_last) {
@@ -233,5 +241,7 @@ std::optional<std::string> find_legacy_place(std::string_view library, std::stri
     at.break_after = true;
     return std::nullopt;
 }
+
+const format_rules legacy_format = {write_library, find_legacy_place, write_legacy_symbol};
 
 }  // namespace pinwright

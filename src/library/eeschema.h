@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "library/failure.h"
+#include "library/formats.h"
 #include "library/splice.h"
 #include "library/text_sink.h"
 #include "symbol/symbol.h"
@@ -18,9 +20,7 @@ void write_header(text_sink& out, const symbol& sym);
 
 // One pin line; `shape` is written a character at a time, each followed by a
 // space.
-void draw_pin(text_sink& out, std::int32_t number, std::int32_t x, std::int32_t y, char orientation,
-              std::string_view pin_name, char electrical_type, std::string_view shape,
-              std::int32_t d);
+void draw_pin(text_sink& out, const symbol_pin& pin, std::string_view shape);
 
 void write_trailer(text_sink& out);
 
@@ -35,7 +35,7 @@ void write_legacy_symbol(text_sink& out, const symbol& sym, const splice& at);
 // to ENDDEF lines of the first symbol of that name, or else after the last
 // ENDDEF line (before "#End Library" when there is none). The reason when
 // the library cannot be read that way or `name` is another symbol's alias.
-std::optional<std::string> find_legacy_place(std::string_view library, std::string_view name,
-                                             splice& at);
+std::optional<failure> find_legacy_place(std::string_view library, std::string_view name,
+                                         splice& at);
 
 }  // namespace pinwright

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "library/failure.h"
+#include "library/formats.h"
 #include "library/splice.h"
 #include "library/text_sink.h"
 #include "symbol/symbol.h"
@@ -20,11 +22,12 @@ void write_kicad_library(text_sink& out, const symbol& sym);
 // indented as at a library's top level.
 void write_kicad_symbol(text_sink& out, const symbol& sym, const splice& at);
 
-// Where the symbol goes in an existing library: over the first top-level
-// symbol of its name, or else before the library's closing parenthesis.
-// The reason when the text is not one well-formed symbol library.
-std::optional<std::string> find_kicad_place(std::string_view library, const symbol& sym,
-                                            splice& at);
+// Where the symbol `name` goes in an existing library: over the first
+// top-level symbol of that name, or else before the library's closing
+// parenthesis; also the version the library declares. The failure, with
+// the line where the text breaks, when it is not one well-formed library.
+std::optional<failure> find_kicad_place(std::string_view library, std::string_view name,
+                                        splice& at);
 
 // The symbol name as KiCad stores it: "\", "/" and ":" are written
 // {backslash}, {slash} and {colon}.

@@ -15,8 +15,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "library/eeschema.h"
-#include "library/kicad_sym.h"
 #include "library/splice.h"
 #include "library/text_sink.h"
 
@@ -133,26 +131,19 @@ std::FILE* create_beside(const std::string& target, std::string& path) {
 // What goes into the new file: a library of its own, or the old text with
 // the symbol spliced in.
 struct new_text {
-    const run_settings& settings;
+    const format_rules& format;
     const symbol& sym;
     std::string_view old;  // empty for a new library
     splice at;
 
     void write(text_sink& out) const {
-        const bool kicad = settings.format == library_format::kicad6;
         if (old.empty()) {
-            if (kicad)
-                write_kicad_library(out, sym);
-            else
-                write_library(out, sym);
+            format.write_library(out, sym);
             return;
         }
         out.use_crlf(at.crlf);
         out.write_through(old.substr(0, at.begin));
-        if (kicad)
-            write_kicad_symbol(out, sym, at);
-        else
-            write_legacy_symbol(out, sym, at);
+        format.write_symbol(out, sym, at);
         out.write_through(old.substr(at.end));
     }
 };
@@ -199,28 +190,32 @@ int replace_file(const std::string& target, const new_text& text) {
     return error;
 }
 
-std::optional<save_failure> written(int error) {
-    if (error == 0) return std::nullopt;
-    return save_failure{false, reason(error)};
-}
-
 }  // namespace
 
-std::optional<save_failure> save_library(const run_settings& settings, const symbol& sym) {
-    std::string target = settings.libname;
+const format_rules& rules_for(library_format format) {
+    return format == library_format::kicad ? kicad_format : legacy_format;
+}
+
+std::optional<failure> save_library(const library_request& request, const symbol& sym) {
+    const auto written = [&](int error) -> std::optional<failure> {
+        if (error == 0) return std::nullopt;
+        return failure{failure_kind::cannot_write, reason(error), request.path};
+    };
+    std::string target = request.path;
     if (const int error = resolve_links(target)) return written(error);
-    new_text text{settings, sym, {}, {}};
-    if (!settings.add_to_library) return written(replace_file(target, text));
+    new_text text{rules_for(request.format), sym, {}, {}};
+    if (!request.add) return written(replace_file(target, text));
 
     folder_lock lock;
     if (const int error = lock.lock(folder_of(target))) return written(error);
     library_text existing;
-    if (const int error = existing.read(target)) return save_failure{true, reason(error)};
+    if (const int error = existing.read(target))
+        return failure{failure_kind::cannot_add, reason(error), request.path};
     if (const std::string_view old = existing.text(); !old.empty()) {
-        const std::optional<std::string> unreadable =
-            settings.format == library_format::kicad6 ? find_kicad_place(old, sym, text.at)
-                                                      : find_legacy_place(old, sym.name, text.at);
-        if (unreadable) return save_failure{true, *unreadable};
+        if (std::optional<failure> unreadable = text.format.find_place(old, sym.name, text.at)) {
+            unreadable->file = request.path;
+            return unreadable;
+        }
         text.old = old;
     }
     return written(replace_file(target, text));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace pinwright {
 
@@ -13,6 +14,8 @@ struct splice {
     bool break_before = false;  // a line break goes before the symbol's text
     bool break_after = false;   // and one after it
     bool crlf = false;          // the library's lines end in CR LF
+    // The file version a KiCad library declares, 0 when it declares none.
+    std::int64_t version = 0;
 };
 
 }  // namespace pinwright

@@ -28,13 +28,6 @@ std::int64_t round_up_200(std::int64_t value) {
     return r == 0 ? value : value - r + 200;
 }
 
-unsigned max_name_strlen(std::span<const std::string_view> pin_args) {
-    std::size_t longest = 4;
-    for (std::string_view arg : pin_args) longest = std::max(longest, arg.size());
-    return static_cast<unsigned>(
-        std::min<std::size_t>(longest, std::numeric_limits<unsigned>::max()));
-}
-
 std::optional<body_geometry> size_body(symbol_layout layout, std::int64_t pins,
                                        std::int64_t max_name_strlen) {
     // Every layout keeps its fields and pins within half the larger body side

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <string_view>
 
-#include "run_settings.h"
 
 namespace pinwright {
+
+// The values match the numbers the help text and users know the layouts by.
+enum class symbol_layout { DIL = 0, QUAD = 1, LINE = 2 };
 
 // Library units (mils), origin at the body centre, y upward.
 struct point {
@@ -66,9 +66,6 @@ std::int32_t pin_length(std::int64_t pins);
 
 // Rounds up to the next multiple of 200; multiples stay as they are.
 std::int64_t round_up_200(std::int64_t value);
-
-// Longest argument in bytes, never below 4.
-unsigned max_name_strlen(std::span<const std::string_view> pin_args);
 
 // Sizes the body, or nothing when a coordinate of the symbol would lie
 // beyond what KiCad reads back unchanged (5,978,290 mils either way).

@@ -1,6 +1,5 @@
 #include "symbol/pin_types.h"
 
-#include <array>
 #include <cstddef>
 
 namespace pinwright {
@@ -24,7 +23,30 @@ bool equals_upper(std::string_view name, std::string_view upper) {
     return true;
 }
 
+bool equals_lower(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string_view type_word(char letter) {
+    for (const electrical_type& type : electrical_types)
+        if (type.letter == letter) return type.word;
+    return "passive";
+}
+
+std::optional<char> type_letter(std::string_view text) {
+    for (const electrical_type& type : electrical_types)
+        if ((text.size() == 1 && text[0] == type.letter) || equals_lower(text, type.word))
+            return type.letter;
+    return std::nullopt;
+}
 
 char classify_pin(std::string_view pin_name, bool auto_types) {
     if (!auto_types) return 'P';

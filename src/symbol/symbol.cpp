@@ -4,31 +4,37 @@
 
 namespace pinwright {
 
-symbol_pin symbol_pins::operator[](std::size_t index) const {
-    symbol_pin pin;
-    pin.name = names_[index];
-    pin.number = static_cast<std::int32_t>(index + 1);
-    rules_->place_pin(body_, pin.number, pin.at);
-    const char given = types_.empty() ? 0 : types_[index];
-    pin.type = given != 0 ? given : classify_pin(pin.name, auto_types_);
-    return pin;
-}
-
-std::optional<symbol> build_symbol(const run_settings& settings,
-                                   std::span<const std::string_view> pin_names,
-                                   std::span<const char> pin_types) {
-    const std::optional<body_geometry> body = size_body(
-        settings.type, static_cast<std::int64_t>(pin_names.size()), settings.max_name_strlen);
+std::optional<symbol> build_symbol(const symbol_request& request) {
+    const std::optional<body_geometry> body =
+        size_body(request.layout, static_cast<std::int64_t>(request.pins.size()),
+                  request.max_name_strlen);
     if (!body) return std::nullopt;
 
-    const layout_rules& rules = rules_for(settings.type);
+    const layout_rules& rules = rules_for(request.layout);
+    const field_positions fields = rules.fields(*body);
     symbol result;
-    result.name = settings.name;
-    result.d = body->d;
-    result.body_width = body->body_width;
-    result.body_height = body->body_height;
-    result.fields = rules.fields(*body);
-    result.pins = symbol_pins(rules, *body, pin_names, pin_types, settings.auto_types);
+    result.name = request.name;
+    result.reference = {"U", fields.reference, 60};
+    result.value = {request.name, fields.name, 60, fields.name_orientation == 'V'};
+    result.footprint = {{}, {}, 50, false, false};
+    result.datasheet = {{}, {}, 50, false, false};
+    const std::int32_t half_width = body->body_width / 2;
+    const std::int32_t half_height = body->body_height / 2;
+    result.units.push_back({{{-half_width, -half_height}, {half_width, half_height}}});
+
+    result.pins.reserve(request.pins.size());
+    for (std::size_t i = 0; i < request.pins.size(); ++i) {
+        const pin_request& given = request.pins[i];
+        pin_placement at;
+        rules.place_pin(*body, static_cast<std::int64_t>(i) + 1, at);
+        symbol_pin& pin = result.pins.emplace_back();
+        pin.number = given.number;
+        pin.name = given.name;
+        pin.at = {at.x, at.y};
+        pin.length = body->d;
+        pin.orientation = at.orientation;
+        pin.type = given.type != 0 ? given.type : classify_pin(given.name, request.auto_types);
+    }
     return result;
 }
 

@@ -1,79 +1,86 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
-#include "run_settings.h"
 #include "symbol/geometry.h"
 
 namespace pinwright {
 
-struct symbol_pin {
+// One pin as the user gave it. `type` is a letter of pin_types.h, or 0
+// when the pin's type comes from its name.
+struct pin_request {
+    std::string_view number;
     std::string_view name;
-    std::int32_t number = 0;
-    pin_placement at;
-    char type = 'P';
+    char type = 0;
 };
 
-// The pins of a symbol, each placed and typed when it is read. A symbol of
-// many pins then costs no memory per pin beyond its name and given type.
-class symbol_pins {
-public:
-    symbol_pins() = default;
-    symbol_pins(const layout_rules& rules, const body_geometry& body,
-                std::span<const std::string_view> names, std::span<const char> types,
-                bool auto_types)
-        : rules_(&rules), body_(body), names_(names), types_(types), auto_types_(auto_types) {}
-
-    std::size_t size() const { return names_.size(); }
-
-    // Pin index + 1.
-    symbol_pin operator[](std::size_t index) const;
-
-    class iterator {
-    public:
-        iterator(const symbol_pins* pins, std::size_t index) : pins_(pins), index_(index) {}
-        symbol_pin operator*() const { return (*pins_)[index_]; }
-        iterator& operator++() {
-            ++index_;
-            return *this;
-        }
-        bool operator!=(const iterator& other) const { return index_ != other.index_; }
-
-    private:
-        const symbol_pins* pins_;
-        std::size_t index_;
-    };
-    iterator begin() const { return {this, 0}; }
-    iterator end() const { return {this, size()}; }
-
-private:
-    const layout_rules* rules_ = nullptr;
-    body_geometry body_;
-    std::span<const std::string_view> names_;
-    std::span<const char> types_;  // empty, or per pin with 0 for "from the name"
-    bool auto_types_ = false;
+// Everything a layout needs to draw a symbol; the texts and pins must
+// outlive the symbol, which points into them.
+struct symbol_request {
+    std::string_view name;
+    symbol_layout layout = symbol_layout::DIL;
+    std::span<const pin_request> pins;
+    bool auto_types = false;
+    // The longest pin argument in bytes (at least 4), as the layouts size
+    // their bodies by it.
+    std::int64_t max_name_strlen = 4;
 };
 
-// One finished symbol: everything the library file says.
+// A text the symbol shows beside its body.
+struct symbol_field {
+    std::string_view text;
+    point at;
+    std::int32_t size = 50;  // text height
+    bool vertical = false;
+    bool visible = true;
+    char justify = 'C';  // 'L', 'C' or 'R'
+};
+
+struct rectangle {
+    point start;
+    point end;
+};
+
+// One unit's own drawing; units are numbered from 1.
+struct symbol_unit {
+    rectangle body;
+};
+
+struct symbol_pin {
+    std::string_view number;
+    std::string_view name;
+    point at;  // the connection point
+    std::int32_t length = 0;
+    char orientation = 'R';  // the way it runs from `at`: 'R', 'L', 'U' or 'D'
+    char type = 'P';         // a letter of pin_types.h
+    std::uint16_t unit = 1;
+    bool visible = true;
+};
+
+// One finished symbol: everything a library file says of it.
 struct symbol {
     std::string_view name;
-    std::int32_t d = 0;
-    std::int32_t body_width = 0;
-    std::int32_t body_height = 0;
-    field_positions fields;
-    symbol_pins pins;
+    symbol_field reference;
+    symbol_field value;
+    symbol_field footprint;
+    symbol_field datasheet;
+    std::string_view description;
+    std::string_view keywords;
+    std::vector<std::string_view> footprint_filters;
+    std::int32_t pin_name_offset = 40;
+    std::int32_t outline_width = 0;  // 0: the editor's default line
+    bool filled = false;             // with the background colour
+    std::vector<symbol_unit> units;
+    std::vector<symbol_pin> pins;  // in the order of their numbers
 };
 
-// The symbol for pins 1..n named by `pin_names`, in the layout of
-// settings.type. A pin's type is the one `pin_types` gives (when it is
-// not empty and not 0), else classify_pin's. Both must outlive it.
-// Nothing when the symbol's coordinates would go beyond what KiCad holds.
-std::optional<symbol> build_symbol(const run_settings& settings,
-                                   std::span<const std::string_view> pin_names,
-                                   std::span<const char> pin_types = {});
+// The symbol the request asks for, in its layout. A pin's type is the one
+// the request gives, else classify_pin's. Nothing when the symbol's
+// coordinates would go beyond what KiCad holds.
+std::optional<symbol> build_symbol(const symbol_request& request);
 
 }  // namespace pinwright

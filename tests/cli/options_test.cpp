@@ -30,7 +30,7 @@ TEST_P(reading_options, fills_the_settings_and_counts_the_slots) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     run_settings settings;
     const options_outcome outcome = read_options(args, find_options(args), settings);
-    ASSERT_FALSE(outcome.rejection) << *outcome.rejection;
+    ASSERT_FALSE(outcome.rejection) << outcome.rejection->reason;
     EXPECT_EQ(settings.start, c.start);
     EXPECT_EQ(settings.name, c.name);
     EXPECT_EQ(settings.libname, std::string(c.name) + ".lib");
@@ -84,7 +84,7 @@ TEST_P(rejecting_options, stops_with_one_line) {
     run_settings settings;
     const options_outcome outcome = read_options(args, find_options(args), settings);
     ASSERT_TRUE(outcome.rejection);
-    EXPECT_EQ(*outcome.rejection, c.message);
+    EXPECT_EQ(outcome.rejection->reason, c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,7 +155,7 @@ TEST_P(choosing_a_library, takes_the_path_and_its_format_from_the_suffix) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     run_settings settings;
     const options_outcome outcome = read_options(args, find_options(args), settings);
-    ASSERT_FALSE(outcome.rejection) << *outcome.rejection;
+    ASSERT_FALSE(outcome.rejection) << outcome.rejection->reason;
     EXPECT_EQ(settings.start, c.start);
     EXPECT_EQ(settings.libname, c.libname);
     EXPECT_EQ(settings.format, c.format);
@@ -163,13 +163,13 @@ TEST_P(choosing_a_library, takes_the_path_and_its_format_from_the_suffix) {
 }
 
 constexpr auto legacy = library_format::legacy;
-constexpr auto kicad6 = library_format::kicad6;
+constexpr auto kicad = library_format::kicad;
 
 INSTANTIATE_TEST_SUITE_P(
     cases, choosing_a_library,
     ::testing::Values(
-        library_case{{"--library", "parts.kicad_sym", "a"}, 3, "parts.kicad_sym", kicad6},
-        library_case{{"--LIBRARY", "sub/Parts.KiCad_Sym", "a"}, 3, "sub/Parts.KiCad_Sym", kicad6},
+        library_case{{"--library", "parts.kicad_sym", "a"}, 3, "parts.kicad_sym", kicad},
+        library_case{{"--LIBRARY", "sub/Parts.KiCad_Sym", "a"}, 3, "sub/Parts.KiCad_Sym", kicad},
         library_case{{"--name", "x", "--library", "old.LIB", "a"}, 5, "old.LIB", legacy},
         library_case{{"--library", ".lib", "a"}, 3, ".lib", legacy},
         // The library's path is stepped over like a device name: never an option.

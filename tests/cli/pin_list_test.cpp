@@ -14,7 +14,6 @@ namespace {
 struct pin_list_case {
     std::vector<std::string_view> args;  // after the invocation name
     int start;
-    bool numbered;
     std::vector<std::string_view> names;
 };
 
@@ -26,34 +25,37 @@ TEST_P(accepted_pin_list, names_every_pin_in_order) {
     const pin_list_case& c = GetParam();
     std::vector<std::string_view> args{"pinwright"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    run_settings settings;
-    settings.start = c.start;
-    pin_list pins;
-    const auto rejection = read_pin_list(args, settings, pins);
-    ASSERT_FALSE(rejection) << *rejection;
-    EXPECT_EQ(settings.numbered, c.numbered);
-    EXPECT_EQ(settings.pins, static_cast<int>(c.names.size()));
-    const auto names = pins.names();
-    EXPECT_EQ(std::vector<std::string_view>(names.begin(), names.end()), c.names);
+    pin_list list;
+    const auto rejection = read_pin_list(args, c.start, list);
+    ASSERT_FALSE(rejection) << rejection->reason;
+    std::vector<std::string_view> names, numbers, expected_numbers;
+    for (const pin_request& pin : list.pins) {
+        names.push_back(pin.name);
+        numbers.push_back(pin.number);
+    }
+    EXPECT_EQ(names, c.names);
+    std::vector<std::string> decimal;
+    for (std::size_t i = 1; i <= c.names.size(); ++i) decimal.push_back(std::to_string(i));
+    EXPECT_EQ(std::vector<std::string>(numbers.begin(), numbers.end()), decimal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     cases, accepted_pin_list,
     ::testing::Values(
-        pin_list_case{{"pin1", "pin2", "pin3"}, 1, false, {"pin1", "pin2", "pin3"}},
+        pin_list_case{{"pin1", "pin2", "pin3"}, 1, {"pin1", "pin2", "pin3"}},
         pin_list_case{{"3", "pin3", "2", "pin2", "1", "pin1", "4", "pin4", "5", "pin5", "6", "pin6"},
-                      1, true, {"pin1", "pin2", "pin3", "pin4", "pin5", "pin6"}},
+                      1, {"pin1", "pin2", "pin3", "pin4", "pin5", "pin6"}},
         // A first argument reading as 0 leaves the list in order.
-        pin_list_case{{"0", "a", "1", "b"}, 1, false, {"0", "a", "1", "b"}},
-        pin_list_case{{"+0", "a"}, 1, false, {"+0", "a"}},
-        pin_list_case{{"0x1", "a"}, 1, false, {"0x1", "a"}},
+        pin_list_case{{"0", "a", "1", "b"}, 1, {"0", "a", "1", "b"}},
+        pin_list_case{{"+0", "a"}, 1, {"+0", "a"}},
+        pin_list_case{{"0x1", "a"}, 1, {"0x1", "a"}},
         // The search knows no roles: pin 2 is found at the name of pin 1.
-        pin_list_case{{"1", "2", "2", "1"}, 1, true, {"2", "2"}},
+        pin_list_case{{"1", "2", "2", "1"}, 1, {"2", "2"}},
         // The device name is stepped over, so pin 1 is the later "1".
-        pin_list_case{{"--name", "1", "1", "x"}, 3, true, {"x"}},
+        pin_list_case{{"--name", "1", "1", "x"}, 3, {"x"}},
         // Empty names are allowed; the writer marks them.
-        pin_list_case{{"a", "", "b"}, 1, false, {"a", "", "b"}},
-        pin_list_case{{"1", ""}, 1, true, {""}}));
+        pin_list_case{{"a", "", "b"}, 1, {"a", "", "b"}},
+        pin_list_case{{"1", ""}, 1, {""}}));
 
 struct rejected_case {
     std::vector<std::string_view> args;
@@ -68,11 +70,10 @@ TEST_P(rejected_pin_list, says_why) {
     const rejected_case& c = GetParam();
     std::vector<std::string_view> args{"pinwright"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    run_settings settings;
-    pin_list pins;
-    const auto rejection = read_pin_list(args, settings, pins);
+    pin_list list;
+    const auto rejection = read_pin_list(args, 1, list);
     ASSERT_TRUE(rejection);
-    EXPECT_EQ(*rejection, c.message);
+    EXPECT_EQ(rejection->reason, c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,13 +106,22 @@ TEST(reads_as_nonzero, reads_like_atoi_without_its_overflow) {
         EXPECT_FALSE(reads_as_nonzero(no)) << no;
 }
 
+TEST(max_name_strlen_in_pin_list, is_the_longest_argument_but_at_least_four) {
+    const std::vector<std::string_view> short_names{"pinwright", "a", "bc", ""};
+    const std::vector<std::string_view> long_names{"pinwright", "a", "VERY_LONG_NAME", "b"};
+    pin_list list;
+    ASSERT_FALSE(read_pin_list(short_names, 1, list));
+    EXPECT_EQ(list.max_name_strlen, 4);
+    ASSERT_FALSE(read_pin_list(long_names, 1, list));
+    EXPECT_EQ(list.max_name_strlen, 14);
+}
+
 TEST(max_name_strlen_in_pin_list, counts_number_arguments_of_a_numbered_list) {
     std::vector<std::string_view> args{"pinwright", "123456", "a", "1", "b"};
-    run_settings settings;
-    pin_list pins;
+    pin_list list;
     // Pin 2 is missing, but the longest argument was measured first.
-    ASSERT_TRUE(read_pin_list(args, settings, pins));
-    EXPECT_EQ(settings.max_name_strlen, 6u);
+    ASSERT_TRUE(read_pin_list(args, 1, list));
+    EXPECT_EQ(list.max_name_strlen, 6);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/options.h"
 #include "cli/scanner.h"
 
 namespace pinwright {
@@ -74,18 +75,26 @@ bool plain_equal(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The chain of steps is the option table's options with a value, in order.
 int plain_match(std::string_view text, const std::vector<std::string_view>& args) {
     const int argc = static_cast<int>(args.size());
     int i = 0;
     while (i < argc) {
         if (plain_equal(args[i], text)) return i;
-        if (plain_equal(args[i], "--name")) i = i + 1;
-        if (i < argc && plain_equal(args[i], "--type")) i = i + 1;
-        if (i < argc && plain_equal(args[i], "--library")) i = i + 1;
-        if (i < argc && plain_equal(args[i], "--pins")) i = i + 1;
+        for (const option& o : option_table())
+            if (o.takes_value && i < argc && plain_equal(args[i], o.word)) i = i + 1;
         i = i + 1;
     }
     return 0;
+}
+
+TEST(option_table, chains_the_options_with_a_value_in_table_order) {
+    std::vector<std::string_view> chain;
+    for (const option& o : option_table())
+        if (o.takes_value) chain.push_back(o.word);
+    const std::vector<std::string_view> known = {"--name", "--type", "--library", "--pins"};
+    ASSERT_GE(chain.size(), known.size());
+    EXPECT_EQ(std::vector<std::string_view>(chain.begin(), chain.begin() + 4), known);
 }
 
 TEST(one_pass_lookups, agree_with_the_plain_rule_on_generated_vectors) {
@@ -95,8 +104,6 @@ TEST(one_pass_lookups, agree_with_the_plain_rule_on_generated_vectors) {
         "1",      "2",       "3",     "4",  "5", "01", "10", "12", "--name", "--NAME", "--type",
         "--Type", "--quiet", "--QUIET", "a", "b", "",   "-1", "+2", " 3",    "4294967297",
         "99999999999", "--help", "--auto_pin_type", "--library", "--LIBRARY", "--version", "--pins", "--Pins"};
-    const std::vector<std::string_view> words = {"--help", "--quiet",  "--auto_pin_type", "--name",
-                                                 "--type", "--library", "--version", "--pins"};
     std::mt19937 random(20261218);
     for (int round = 0; round < 5000; ++round) {
         std::vector<std::string_view> args;
@@ -111,11 +118,10 @@ TEST(one_pass_lookups, agree_with_the_plain_rule_on_generated_vectors) {
             ASSERT_EQ(numbers[static_cast<std::size_t>(n)], plain_match(std::to_string(n), args))
                 << "number " << n;
 
-        std::vector<int> positions(words.size());
-        match_each(words, args, positions);
-        for (std::size_t k = 0; k < words.size(); ++k) {
-            ASSERT_EQ(positions[k], plain_match(words[k], args)) << words[k];
-            ASSERT_EQ(match(words[k], args), plain_match(words[k], args)) << words[k];
+        const found_options found = find_options(args);
+        for (const option& o : option_table()) {
+            ASSERT_EQ(found.at(o.word), plain_match(o.word, args)) << o.word;
+            ASSERT_EQ(match(o.word, args), plain_match(o.word, args)) << o.word;
         }
     }
 }

@@ -24,12 +24,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/driver.h"
+#include "fuzz/fuzz_check.h"
 #include "cli/options.h"
 #include "library/eeschema.h"
 #include "library/kicad_sym.h"
@@ -54,10 +56,12 @@ const std::map<std::string, std::string> libraries = {
     {"bad.kicad_sym", "(kicad_symbol_lib (symbol \"x\")\n"},
 };
 
-[[noreturn]] void fail(const std::string& why) {
-    std::fprintf(stderr, "pinwright_fuzz: %s\n", why.c_str());
-    std::abort();
-}
+// A broken promise; the run's folder is removed before it is reported.
+struct broken_promise {
+    std::string why;
+};
+
+[[noreturn]] void fail(const std::string& why) { throw broken_promise{why}; }
 
 std::string slurp(std::FILE* file) {
     std::string text;
@@ -187,7 +191,7 @@ void check_legacy_addition(const std::string& old, const std::string& text,
                               block + "\n#\n#End Library\n";
     check_library(whole, pins >= 0 ? pins : static_cast<long>(count(block, "\nX ")));
     if (const auto reason = pinwright::find_legacy_place(text, name, at))
-        fail("the library no longer reads: " + *reason);
+        fail("the library no longer reads: " + reason->reason);
     if (!at.replaces) fail("the symbol is not in the library");
     if (count(text, "\nDEF " + name + " ") + count(text, "\nDEF ~" + name + " ") != 1)
         fail("the symbol is in the library more than once");
@@ -196,10 +200,10 @@ void check_legacy_addition(const std::string& old, const std::string& text,
 // The same for KiCad 6: it still parses, and the symbol's text, found by
 // its escaped name, is there once with `pins` pins.
 void check_kicad_addition(const std::string& old, const std::string& text,
-                          const pinwright::symbol& sym, long pins) {
+                          std::string_view name, long pins) {
     pinwright::splice at;
     if (!old.empty()) {
-        if (pinwright::find_kicad_place(old, sym, at)) fail("an unreadable library was added to");
+        if (pinwright::find_kicad_place(old, name, at)) fail("an unreadable library was added to");
         std::string block = check_kept(old, text, at);
         if (!at.replaces) {
             if (block.rfind("  (symbol ", 0) != 0) fail("an added symbol is not indented");
@@ -210,10 +214,10 @@ void check_kicad_addition(const std::string& old, const std::string& text,
             (pins >= 0 && lines != static_cast<std::size_t>(22 + 4 * pins)))
             fail("the symbol's text is malformed");
     }
-    if (const auto reason = pinwright::find_kicad_place(text, sym, at))
-        fail("the library no longer reads: " + *reason);
+    if (const auto reason = pinwright::find_kicad_place(text, name, at))
+        fail("the library no longer reads: " + reason->reason);
     if (!at.replaces) fail("the symbol is not in the library");
-    const std::string head = "(symbol \"" + pinwright::kicad_symbol_name(sym.name) + "\" (pin_names";
+    const std::string head = "(symbol \"" + pinwright::kicad_symbol_name(name) + "\" (pin_names";
     if (count(text, head) != 1) fail("the symbol is in the library more than once");
     const std::string block = text.substr(at.begin, at.end - at.begin);
     if (pins >= 0 && static_cast<long>(count(block, "(pin ")) != pins)
@@ -241,7 +245,7 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
     }
     if (status != 0) fail("status " + std::to_string(status));
     if (!errors.empty()) fail("a successful run wrote to standard error: " + errors);
-    const std::string help(pinwright::help_text);
+    const std::string help = pinwright::help_text();
     if (console == help || console == "\n" + help || console == pinwright::version_line) {
         if (after != seeded) fail("the help text or version came with a file");
         return;
@@ -270,10 +274,8 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
     const auto old = seeded.find(changed[0]);
     const bool added = settings.add_to_library && old != seeded.end() && !old->second.empty();
     const std::string name(settings.name);
-    if (settings.format == pinwright::library_format::kicad6) {
-        // Only pins and the name matter to where the symbol goes.
-        const pinwright::symbol sym{settings.name, 0, 0, 0, {}, {}};
-        check_kicad_addition(added ? old->second : std::string(), library, sym, pins);
+    if (settings.format == pinwright::library_format::kicad) {
+        check_kicad_addition(added ? old->second : std::string(), library, settings.name, pins);
         if (!added && library.rfind("(kicad_symbol_lib (version 20211014) (generator pinwright)\n", 0) != 0)
             fail("a new KiCad library does not start as KiCad's own");
     } else if (added) {
@@ -285,7 +287,10 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// The promise the input breaks, or nothing; every run's folder is gone
+// afterwards either way.
+std::optional<std::string> fuzz_check(const std::uint8_t* data, std::size_t size,
+                                      const fs::path& scratch) {
     // A slash could name a file outside the private folder, so the input's
     // slashes become underscores: every path stays inside.
     std::string input(reinterpret_cast<const char*>(data), size);
@@ -305,14 +310,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     seeded["pins.csv"] = table;
 
     const fs::path home = fs::current_path();
-    std::string folder = (fs::temp_directory_path() / "pinwright-fuzz-XXXXXX").string();
-    if (!mkdtemp(folder.data())) fail("cannot make a scratch folder");
+    std::string folder = (scratch / "pinwright-fuzz-XXXXXX").string();
+    if (!mkdtemp(folder.data())) return "cannot make a scratch folder";
     fs::current_path(folder);
-    for (const auto& [path, text] : seeded) std::ofstream(path, std::ios::binary) << text;
-
-    check_run(args, table, seeded);
-
+    std::optional<std::string> broken;
+    try {
+        for (const auto& [path, text] : seeded) std::ofstream(path, std::ios::binary) << text;
+        check_run(args, table, seeded);
+    } catch (const broken_promise& promise) {
+        broken = promise.why;
+    }
     fs::current_path(home);
     fs::remove_all(folder);
+    return broken;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (const std::optional<std::string> broken = fuzz_check(data, size)) {
+        std::fprintf(stderr, "pinwright_fuzz: %s\n", broken->c_str());
+        std::abort();
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "library/eeschema.h"
+#include "support.h"
 
 namespace pinwright {
 namespace {
@@ -25,7 +26,8 @@ class pin_line : public ::testing::TestWithParam<pin_line_case> {};
 TEST_P(pin_line, is_written_field_by_field) {
     const pin_line_case& c = GetParam();
     text_sink out;
-    draw_pin(out, c.number, c.x, c.y, c.orientation, c.name, c.type, c.shape, c.d);
+    const std::string number = std::to_string(c.number);
+    draw_pin(out, {number, c.name, {c.x, c.y}, c.d, c.orientation, c.type}, c.shape);
     EXPECT_EQ(out.text(), std::string(c.line) + "\n");
 }
 
@@ -45,15 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "X ~\"\xC3\xA9 4 1 2 300 R 50 50 1 1 P   "}));
 
 TEST(write_library, prints_header_pins_and_trailer_in_order) {
-    run_settings settings;
-    settings.name = "chip";
-    settings.type = symbol_layout::LINE;
-    settings.auto_types = true;
-    const std::vector<std::string_view> names{"a", "VCC"};
-    const std::optional<symbol> sym = build_symbol(settings, names);
-    ASSERT_TRUE(sym);
+    const testing::pins_in_order given("chip", symbol_layout::LINE, {"a", "VCC"}, true);
     text_sink out;
-    write_library(out, *sym);
+    write_library(out, testing::symbol_of(given));
     EXPECT_EQ(out.text(),
               "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06\n"
               "#\n"
@@ -79,7 +75,7 @@ TEST(draw_pin, writes_every_digit_count_and_sign_like_to_string) {
             values.push_back(static_cast<std::int32_t>(v));
     for (std::int32_t v : values) {
         text_sink out;
-        draw_pin(out, 1, v, 0, 'U', "n", 'P', "", 300);
+        draw_pin(out, {"1", "n", {v, 0}, 300, 'U', 'P'}, "");
         EXPECT_EQ(out.text(), "X n 1 " + std::to_string(v) + " 0 300 U 50 50 1 1 P \n");
     }
 }
@@ -87,7 +83,7 @@ TEST(draw_pin, writes_every_digit_count_and_sign_like_to_string) {
 TEST(text_sink, keeps_a_name_longer_than_its_block) {
     const std::string name(200000, 'n');
     text_sink out;
-    draw_pin(out, 1, 0, 0, 'U', name, 'P', " ", 300);
+    draw_pin(out, {"1", name, {0, 0}, 300, 'U', 'P'}, " ");
     EXPECT_EQ(out.text(), "X " + name + " 1 0 0 300 U 50 50 1 1 P   \n");
 }
 

@@ -25,22 +25,21 @@ using testing::write_file;
 class saving_library : public testing::scratch_folder {
 protected:
     saving_library() {
-        settings.name = "dev";
-        settings.libname = "dev.lib";
-        sym = *build_symbol(settings, names);
+        request.path = "dev.lib";
+        sym = testing::symbol_of(given);
         text_sink out;
         write_library(out, sym);
         text = out.text();
     }
     // Saved to `path` in the settings' format and mode.
     std::optional<std::string> save(const std::string& path) {
-        settings.libname = path;
-        const auto failure = save_library(settings, sym);
+        request.path = path;
+        const auto failure = save_library(request, sym);
         if (!failure) return std::nullopt;
         return failure->reason;
     }
-    const std::vector<std::string_view> names{"a"};
-    run_settings settings;
+    const testing::pins_in_order given{"dev", symbol_layout::DIL, {"a"}};
+    library_request request;
     symbol sym;
     std::string text;
 };

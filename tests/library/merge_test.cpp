@@ -21,15 +21,13 @@ using testing::write_file;
 // The text a run puts in place of "{SYM}": the symbol `name` with the one
 // pin "a", from its first keyword to its last parenthesis or ENDDEF.
 std::string symbol_text(library_format format, std::string_view name, bool crlf) {
-    run_settings settings;
-    settings.name = name;
-    const std::vector<std::string_view> pins{"a"};
-    const symbol sym = *build_symbol(settings, pins);
+    const testing::pins_in_order given{name, symbol_layout::DIL, {"a"}};
+    const symbol sym = testing::symbol_of(given);
     splice in_place;
     in_place.replaces = true;
     text_sink out;
     out.use_crlf(crlf);
-    if (format == library_format::kicad6)
+    if (format == library_format::kicad)
         write_kicad_symbol(out, sym, in_place);
     else
         write_legacy_symbol(out, sym, in_place);
@@ -69,7 +67,7 @@ protected:
 
 TEST_P(merging, puts_the_symbol_in_its_place_and_keeps_every_other_byte) {
     const auto& [format, c] = GetParam();
-    const std::string file = format == library_format::kicad6 ? "lib.kicad_sym" : "lib.lib";
+    const std::string file = format == library_format::kicad ? "lib.kicad_sym" : "lib.lib";
     write_file(file, c.library);
 
     const testing::run_result result = add(file);
@@ -230,21 +228,30 @@ const merge_case kicad_cases[] = {
     {"first_of_two_namesakes", "dev", "(kicad_symbol_lib (symbol \"dev\") (symbol \"dev\"))",
      "(kicad_symbol_lib {SYM} (symbol \"dev\"))"},
     {"white_space_around", "dev", "\n  (kicad_symbol_lib)\n\n", "\n  (kicad_symbol_lib\n  {SYM}\n)\n\n"},
-    {"other_root", "dev", "(kicad_sch (version 20211123))\n", "", "not a KiCad symbol library"},
-    {"legacy_text", "dev", legacy_library, "", "not a KiCad symbol library"},
+    // A refusal names the line of the first byte that cannot be part of a
+    // library, or of the innermost list or string a text ends in.
+    {"other_root", "dev", "(kicad_sch (version 20211123))\n", "",
+     "not a KiCad symbol library (line 1)"},
+    {"root_on_line_2", "dev", "\n (\n\tkicad_sch)\n", "", "not a KiCad symbol library (line 3)"},
+    {"legacy_text", "dev", legacy_library, "", "not a KiCad symbol library (line 1)"},
     {"unclosed_root", "dev", "(kicad_symbol_lib (symbol \"x\")\n", "",
-     "not a KiCad symbol library"},
-    {"unclosed_symbol", "dev", "(kicad_symbol_lib (symbol \"dev\" (pin)\n", "",
-     "not a KiCad symbol library"},
-    {"unended_string", "dev", "(kicad_symbol_lib (symbol \"x)))\n", "",
-     "not a KiCad symbol library"},
+     "not a KiCad symbol library (line 1)"},
+    {"unclosed_symbol", "dev", "(kicad_symbol_lib\n  (symbol \"x\")\n  (symbol \"dev\"\n    (pin)\n", "",
+     "not a KiCad symbol library (line 3)"},
+    {"unclosed_inner_list", "dev",
+     "(kicad_symbol_lib\n  (symbol \"dev\"\n    (pin (at 0 0)\n    (property \"a\")\n  )\n", "",
+     "not a KiCad symbol library (line 2)"},
+    {"unended_string", "dev", "(kicad_symbol_lib\n (symbol \"x\" (property \"a)))\n))\n", "",
+     "not a KiCad symbol library (line 2)"},
+    {"unended_top_string", "dev", "(kicad_symbol_lib\n\n \"x)\n", "",
+     "not a KiCad symbol library (line 3)"},
     {"text_after_root", "dev", "(kicad_symbol_lib)\n(kicad_symbol_lib)\n", "",
-     "not a KiCad symbol library"},
-    {"blank_file", "dev", " \n", "", "not a KiCad symbol library"},
+     "not a KiCad symbol library (line 2)"},
+    {"blank_file", "dev", " \n", "", "not a KiCad symbol library (line 1)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(kicad6, merging,
-                         ::testing::Combine(::testing::Values(library_format::kicad6),
+                         ::testing::Combine(::testing::Values(library_format::kicad),
                                             ::testing::ValuesIn(kicad_cases)),
                          [](const auto& info) {
                              return std::string(std::get<1>(info.param).label);

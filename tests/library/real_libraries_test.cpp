@@ -35,13 +35,11 @@ std::string device_name(std::string stored) {
 
 // What a run with one pin "a" writes for `name`, without its first indent.
 std::string symbol_text(std::string_view name) {
-    run_settings settings;
-    settings.name = name;
-    const std::vector<std::string_view> pins{"a"};
+    const testing::pins_in_order given{name, symbol_layout::DIL, {"a"}};
     splice in_place;
     in_place.replaces = true;
     text_sink out;
-    write_kicad_symbol(out, *build_symbol(settings, pins), in_place);
+    write_kicad_symbol(out, testing::symbol_of(given), in_place);
     return std::string(out.text());
 }
 

@@ -35,38 +35,44 @@ struct layout_case {
 void PrintTo(const layout_case& c, std::ostream* os) { *os << c.label; }
 
 symbol make_symbol(symbol_layout layout, int pins, unsigned max_name_strlen) {
-    run_settings settings;
-    settings.type = layout;
-    settings.pins = pins;
-    settings.max_name_strlen = max_name_strlen;
-    // The symbol keeps a view of its names, so they have to outlive it.
-    static const std::vector<std::string_view> names(1000, "p");
-    std::optional<symbol> sym =
-        build_symbol(settings, std::span(names).first(static_cast<std::size_t>(pins)));
+    // The symbol keeps views of its pins' texts, so they have to outlive it.
+    static const std::vector<std::string> numbers = [] {
+        std::vector<std::string> all;
+        for (int i = 1; i <= 1000; ++i) all.push_back(std::to_string(i));
+        return all;
+    }();
+    std::vector<pin_request> given;
+    for (int i = 0; i < pins; ++i) given.push_back({numbers[static_cast<std::size_t>(i)], "p"});
+    std::optional<symbol> sym = build_symbol({"output", layout, given, false, max_name_strlen});
     EXPECT_TRUE(sym);
     return sym.value_or(symbol{});
 }
+
+std::int32_t body_width(const symbol& sym) { return 2 * sym.units.at(0).body.end.x; }
+std::int32_t body_height(const symbol& sym) { return 2 * sym.units.at(0).body.end.y; }
 
 class layout_table : public ::testing::TestWithParam<layout_case> {};
 
 TEST_P(layout_table, sizes_the_body_and_places_fields_and_pins) {
     const layout_case& c = GetParam();
     const symbol sym = make_symbol(c.layout, c.pins, c.max_name_strlen);
-    EXPECT_EQ(sym.body_width, c.width);
-    EXPECT_EQ(sym.body_height, c.height);
-    EXPECT_EQ(sym.d, c.d);
-    EXPECT_EQ(sym.fields.reference.x, c.reference.x);
-    EXPECT_EQ(sym.fields.reference.y, c.reference.y);
-    EXPECT_EQ(sym.fields.name.x, c.name.x);
-    EXPECT_EQ(sym.fields.name.y, c.name.y);
-    EXPECT_EQ(sym.fields.name_orientation, c.name_orientation);
+    EXPECT_EQ(body_width(sym), c.width);
+    EXPECT_EQ(body_height(sym), c.height);
+    EXPECT_EQ(sym.units[0].body.start.x, -c.width / 2);
+    EXPECT_EQ(sym.units[0].body.start.y, -c.height / 2);
+    EXPECT_EQ(sym.reference.at.x, c.reference.x);
+    EXPECT_EQ(sym.reference.at.y, c.reference.y);
+    EXPECT_EQ(sym.value.at.x, c.name.x);
+    EXPECT_EQ(sym.value.at.y, c.name.y);
+    EXPECT_EQ(sym.value.vertical ? 'V' : 'H', c.name_orientation);
     ASSERT_EQ(sym.pins.size(), static_cast<std::size_t>(c.pins));
     for (const expected_pin& e : c.expected) {
         const symbol_pin pin = sym.pins[static_cast<std::size_t>(e.number - 1)];
-        EXPECT_EQ(pin.number, e.number);
+        EXPECT_EQ(pin.number, std::to_string(e.number));
+        EXPECT_EQ(pin.length, c.d);
         EXPECT_EQ(pin.at.x, e.x) << "pin " << e.number;
         EXPECT_EQ(pin.at.y, e.y) << "pin " << e.number;
-        EXPECT_EQ(pin.at.orientation, e.orientation) << "pin " << e.number;
+        EXPECT_EQ(pin.orientation, e.orientation) << "pin " << e.number;
     }
 }
 
@@ -153,18 +159,11 @@ TEST(round_up_200, leaves_multiples_alone) {
     for (auto [value, rounded] : table) EXPECT_EQ(round_up_200(value), rounded) << value;
 }
 
-TEST(max_name_strlen, is_the_longest_argument_but_at_least_four) {
-    const std::vector<std::string_view> short_names{"a", "bc", ""};
-    const std::vector<std::string_view> long_names{"a", "VERY_LONG_NAME", "b"};
-    EXPECT_EQ(max_name_strlen(short_names), 4u);
-    EXPECT_EQ(max_name_strlen(long_names), 14u);
-}
-
 // Position of a connection point on a counter-clockwise walk round the body
 // that starts at the top of the left edge.
 std::int64_t walk_position(const symbol& sym, const symbol_pin& pin) {
-    const std::int64_t w = sym.body_width, h = sym.body_height;
-    switch (pin.at.orientation) {
+    const std::int64_t w = body_width(sym), h = body_height(sym);
+    switch (pin.orientation) {
     case 'R': return h / 2 - pin.at.y;
     case 'U': return h + w / 2 + pin.at.x;
     case 'L': return h + w + h / 2 + pin.at.y;
@@ -177,21 +176,22 @@ TEST(every_layout, puts_each_pin_a_pin_length_outside_its_edge_in_order) {
         for (unsigned x : {4u, 9u, 31u}) {
             for (int n = 1; n <= 260; ++n) {
                 const symbol sym = make_symbol(layout, n, x);
-                const std::int32_t half_w = sym.body_width / 2, half_h = sym.body_height / 2;
+                const std::int32_t half_w = body_width(sym) / 2, half_h = body_height(sym) / 2;
+                const std::int32_t d = sym.pins.at(0).length;
                 std::set<std::pair<std::int32_t, std::int32_t>> points;
                 std::int64_t previous = -1;
                 for (const symbol_pin pin : sym.pins) {
                     SCOPED_TRACE(::testing::Message() << "layout " << static_cast<int>(layout)
                                                       << ", " << n << " pins, pin " << pin.number);
                     const std::int32_t px = pin.at.x, py = pin.at.y;
-                    switch (pin.at.orientation) {
-                    case 'R': EXPECT_EQ(px, -half_w - sym.d); break;
-                    case 'L': EXPECT_EQ(px, half_w + sym.d); break;
-                    case 'U': EXPECT_EQ(py, -half_h - sym.d); break;
-                    case 'D': EXPECT_EQ(py, half_h + sym.d); break;
-                    default: ADD_FAILURE() << "orientation " << pin.at.orientation;
+                    switch (pin.orientation) {
+                    case 'R': EXPECT_EQ(px, -half_w - d); break;
+                    case 'L': EXPECT_EQ(px, half_w + d); break;
+                    case 'U': EXPECT_EQ(py, -half_h - d); break;
+                    case 'D': EXPECT_EQ(py, half_h + d); break;
+                    default: ADD_FAILURE() << "orientation " << pin.orientation;
                     }
-                    if (pin.at.orientation == 'R' || pin.at.orientation == 'L') {
+                    if (pin.orientation == 'R' || pin.orientation == 'L') {
                         EXPECT_LE(py, half_h);
                         EXPECT_GE(py, -half_h);
                     } else {

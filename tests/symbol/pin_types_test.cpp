@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support.h"
+
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -35,18 +37,16 @@ TEST(classify_pin, makes_every_pin_passive_without_auto_types) {
 TEST(auto_types, change_letters_but_never_positions) {
     const std::vector<std::string_view> names{"VCC", "gnd", "DDP", "VDDOUT", "PLLRC", "PA0", "x"};
     for (symbol_layout layout : {symbol_layout::DIL, symbol_layout::QUAD, symbol_layout::LINE}) {
-        run_settings settings;
-        settings.type = layout;
-        settings.pins = static_cast<int>(names.size());
-        const std::optional<symbol> plain = build_symbol(settings, names);
-        settings.auto_types = true;
-        const std::optional<symbol> typed = build_symbol(settings, names);
+        const testing::pins_in_order plain_pins("output", layout, names);
+        const testing::pins_in_order typed_pins("output", layout, names, true);
+        const std::optional<symbol> plain = build_symbol(plain_pins.request);
+        const std::optional<symbol> typed = build_symbol(typed_pins.request);
         ASSERT_TRUE(plain && typed);
         std::string letters;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            const pin_placement a = plain->pins[i].at;
-            const pin_placement b = typed->pins[i].at;
-            EXPECT_EQ(std::tie(a.x, a.y, a.orientation), std::tie(b.x, b.y, b.orientation));
+            const symbol_pin& a = plain->pins[i];
+            const symbol_pin& b = typed->pins[i];
+            EXPECT_EQ(std::tie(a.at.x, a.at.y, a.orientation), std::tie(b.at.x, b.at.y, b.orientation));
             EXPECT_EQ(plain->pins[i].type, 'P');
             letters += typed->pins[i].type;
         }

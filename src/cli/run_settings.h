@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "library/formats.h"
+#include "symbol/geometry.h"
+
+namespace pinwright {
+
+// What one run's options say. The driver owns the only instance and turns
+// it into the plain requests the symbol and library layers take.
+struct run_settings {
+    symbol_layout type = symbol_layout::DIL;
+    std::string_view name = "output";
+    std::string libname = "output.lib";  // the library file
+    library_format format = library_format::legacy;
+    // With --library the symbol joins the library libname names, replacing
+    // only a symbol of its own name; without it <name>.lib is made anew.
+    bool add_to_library = false;
+    // With --pins the pins come from this table ("-" for standard input)
+    // instead of the command line.
+    std::optional<std::string_view> pin_table;
+    int start = 1;  // position of the first pin argument
+    bool auto_types = false;
+    bool quiet = false;
+};
+
+}  // namespace pinwright
