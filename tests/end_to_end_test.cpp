@@ -182,7 +182,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "Library must end in .lib or .kicad_sym: \"x.txt\"\n",
                     "", ""},
         golden_case{"library_without_value", {"--quiet", "a", "--library"}, 1,
-                    "missing value for --library... use --help to get options\n", "", ""}),
+                    "missing value for --library... use --help to get options\n", "", ""},
+        // A mistyped option is refused, not taken for a pin name, wherever it
+        // stands, before any file is touched.
+        golden_case{"unknown_option", {"--footprnt", "Package_DIP:DIP-8", "A", "B"}, 1,
+                    "\nunknown option \"--footprnt\"... use --help to get options\n", "", ""},
+        golden_case{"unknown_option_first_named",
+                    {"--quiet", "--Colour", "red", "--name", "ne555", "A", "--x"}, 1,
+                    "unknown option \"--Colour\"... use --help to get options\n", "", ""},
+        golden_case{"unknown_option_before_no_pins", {"--quiet", "--colour"}, 1,
+                    "unknown option \"--colour\"... use --help to get options\n", "", ""},
+        golden_case{"unknown_option_after_option_checks",
+                    {"--quiet", "--colour", "--name", "a b", "x"}, 1,
+                    "Device name cannot be empty or contain white space: \"a b\"\n", "", ""},
+        golden_case{"unknown_option_after_table_conflict",
+                    {"--quiet", "--pins", "t.csv", "--colour"}, 1,
+                    "--pins cannot be used with pin arguments\n", "", ""},
+        // Values are stepped over, so they may look like anything.
+        golden_case{"option_like_value", {"--quiet", "--name", "--colour", "a"}, 0, "",
+                    "--colour.lib", ""},
+        golden_case{"single_dash_is_a_pin", {"--quiet", "-", "-x"}, 0, "", "output.lib", ""}),
     [](const auto& info) { return info.param.label; });
 
 std::vector<std::string> pin_lines(const std::string& library) {

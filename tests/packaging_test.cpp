@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "support.h"
 
 namespace pinwright {
@@ -34,6 +35,30 @@ command_result shell(const std::string& command) {
 }
 
 bool have(const std::string& tool) { return shell("command -v " + tool).status == 0; }
+
+// Every option of the table is documented wherever a user looks: its line in
+// the help text, an entry in the man page's OPTIONS, a word the completion
+// offers.
+TEST(option_table, every_option_is_in_the_help_the_man_page_and_the_completion) {
+    const std::string help = help_text();
+    const std::string man = read_file(source + "/doc/pinwright.1");
+    const std::string completion = read_file(source + "/completion/pinwright.bash");
+    const std::size_t list = completion.find("compgen -W \"--") + 12;
+    const std::string offered = " " + completion.substr(list, completion.find('"', list) - list) + " ";
+    for (const option& o : option_table()) {
+        SCOPED_TRACE(std::string(o.word));
+        if (o.word != "--help") {
+            EXPECT_NE(help.find("\n" + std::string(o.help) + "\n"), std::string::npos);
+            EXPECT_TRUE(o.help.starts_with(std::string(o.word) + (o.help.size() > o.word.size() ? " " : "")));
+        }
+        std::string roff;
+        for (char c : o.word) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_TRUE(man.find(".B " + roff + "\n") != std::string::npos ||
+                    man.find(".BI " + roff + " ") != std::string::npos)
+            << "no man page entry " << roff;
+        EXPECT_NE(offered.find(" " + std::string(o.word) + " "), std::string::npos);
+    }
+}
 
 TEST(man_page, renders_without_a_warning) {
     const std::string page = source + "/doc/pinwright.1";

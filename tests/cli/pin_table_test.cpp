@@ -86,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "1,VCC,output\n2,VCC\n3,PA0,\n4,vddout,passive\n",
                    {"VCC O", "VCC W", "PA0 U", "vddout P"},
                    true},
-        table_case{"no_types_no_names_known", "1,VCC\n2,PA0\n", {"VCC P", "PA0 P"}}),
+        table_case{"no_types_no_names_known", "1,VCC\n2,PA0\n", {"VCC P", "PA0 P"}},
+        // Spreadsheets start a UTF-8 export with a byte-order mark.
+        table_case{"byte_order_mark", "\xEF\xBB\xBFnumber,name\n1,A\n", {"A P"}},
+        table_case{"byte_order_mark_no_header", "\xEF\xBB\xBF" "1,A\n2,B\n", {"A P", "B P"}}),
     [](const auto& info) { return info.param.label; });
 
 struct refusal_case {

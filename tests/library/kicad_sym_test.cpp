@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,33 @@ TEST_F(kicad_text, writes_millimetres_exactly_and_escapes_quoted_strings) {
               std::string::npos);
     EXPECT_NE(large.find("(pin passive line (at -151846.28 0 0)"), std::string::npos);
 }
+
+// KiCad saves pins ordered by their numbers as text; the counts are those
+// where the order of 1..n as text turns a corner.
+class kicad_pin_order : public ::testing::TestWithParam<int> {};
+
+TEST_P(kicad_pin_order, is_the_numbers_sorted_as_text) {
+    const int count = GetParam();
+    std::vector<std::string_view> names(static_cast<std::size_t>(count), "p");
+    const testing::pins_in_order given{"chip", symbol_layout::DIL, names};
+    text_sink out;
+    write_kicad_library(out, testing::symbol_of(given));
+    const std::string text(out.text());
+
+    std::vector<std::string> written;
+    const std::string mark = "(number \"";
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+        at += mark.size();
+        written.push_back(text.substr(at, text.find('"', at) - at));
+    }
+    std::vector<std::string> expected;
+    for (int i = 1; i <= count; ++i) expected.push_back(std::to_string(i));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(counts, kicad_pin_order,
+                         ::testing::Values(1, 9, 10, 19, 20, 99, 100, 101, 1000, 1001));
 
 }  // namespace
 }  // namespace pinwright
