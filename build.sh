@@ -57,5 +57,6 @@ if [ "$mode" = example ]; then
   ./build/pinwright --name my_simple_device --type QUAD pin1 pin2 pin3 pin4 pin5 pin6 pin7 pin8
   cat my_simple_device.lib
 else
-  cd build && ctest --output-on-failure -j "$(nproc)"
+  # --no-tests=error: a build that quietly made no tests must not pass.
+  cd build && ctest --output-on-failure --no-tests=error -j "$(nproc)"
 fi

@@ -140,6 +140,21 @@ TEST_F(library_completion, offers_libraries_after_library_and_any_file_after_pin
               (std::vector<std::string>{"a.lib", "b.KiCad_Sym", "c.txt", "lib", "sub"}));
 }
 
+class configuring : public testing::scratch_folder {};
+
+// The install recipe works without the test tools, and a build asked to
+// have tests cannot quietly lose them. A hidden GoogleTest stands in for a
+// machine without it.
+TEST_F(configuring, builds_tests_only_where_googletest_is) {
+    if (!have("cmake")) GTEST_SKIP() << "cmake is not installed";
+    const std::string hidden = " -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DPINWRIGHT_STATIC=OFF";
+    const command_result plain = shell("cmake -S " + source + " -B plain" + hidden);
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    EXPECT_NE(read_file("plain/CMakeCache.txt").find("PINWRIGHT_TESTS:BOOL=OFF"), std::string::npos);
+    const command_result asked = shell("cmake -S " + source + " -B asked -DPINWRIGHT_TESTS=ON" + hidden);
+    EXPECT_NE(asked.status, 0) << asked.output;
+}
+
 class installing : public testing::scratch_folder {};
 
 // The README example, run by the given binary in the current folder.
