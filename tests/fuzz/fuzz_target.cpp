@@ -35,6 +35,7 @@
 #include "cli/options.h"
 #include "library/eeschema.h"
 #include "library/kicad_sym.h"
+#include "symbol/pin_types.h"
 
 namespace {
 
@@ -129,7 +130,8 @@ void check_library(const std::string& text, long pins) {
         expect(line.rfind("X ", 0) == 0 && words(line) == 12, "pin", line);
         expect(split(line, ' ')[2] == std::to_string(i + 1), "pin number", line);
         const std::string end = line.substr(line.size() - 4);
-        expect(std::string_view("IOBTPUWwCEN").find(end[0]) != std::string_view::npos &&
+        const auto& types = pinwright::electrical_types;
+        expect(std::any_of(types.begin(), types.end(), [&](const auto& t) { return t.letter == end[0]; }) &&
                    end.substr(1) == "   ",
                "pin type", line);
     }
