@@ -98,7 +98,7 @@ void put_property(text_sink& out, std::string_view key, const symbol_field& fiel
 }
 
 void put_pin(text_sink& out, const symbol_pin& pin) {
-    out << "      (pin " << type_word(pin.type) << " line (at ";
+    out << "      (pin " << type_word(pin.type) << ' ' << shape_of(pin.shape).word << " (at ";
     put_point(out, pin.at);
     out << ' ' << angle_of(pin.orientation) << ") (length ";
     put_mm(out, pin.length);
@@ -131,14 +131,15 @@ void put_body(text_sink& out, const symbol& sym, const rectangle& body) {
     put_line(out, "      )");
 }
 
-// KiCad saves a unit's pins ordered by their numbers as text, byte by byte
-// (1, 10, 11, 2, ...).
-std::vector<std::uint32_t> in_text_order(const symbol& sym, std::uint16_t unit) {
-    std::vector<std::uint32_t> order;
-    for (std::uint32_t i = 0; i < sym.pins.size(); ++i)
-        if (sym.pins[i].unit == unit) order.push_back(i);
+// Every unit's pins in the order KiCad saves them: unit by unit, and in a
+// unit by their numbers as text, byte by byte (1, 10, 11, 2, ...).
+std::vector<std::uint32_t> in_text_order(const symbol& sym) {
+    std::vector<std::uint32_t> order(sym.pins.size());
+    std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return sym.pins[a].number < sym.pins[b].number;
+        const symbol_pin& x = sym.pins[a];
+        const symbol_pin& y = sym.pins[b];
+        return x.unit != y.unit ? x.unit < y.unit : x.number < y.number;
     });
     return order;
 }
@@ -230,11 +231,14 @@ void write_kicad_symbol(text_sink& out, const symbol& sym, const splice& at) {
         put_body(out, sym, sym.units[0].body);
         put_line(out, "    )");
     }
+    const std::vector<std::uint32_t> order = in_text_order(sym);
+    auto next = order.begin();
     for (std::size_t k = 0; k < sym.units.size(); ++k) {
         const std::uint16_t unit = static_cast<std::uint16_t>(k + 1);
         put_sub_symbol(out, name, unit);
         if (!common) put_body(out, sym, sym.units[k].body);
-        for (const std::uint32_t i : in_text_order(sym, unit)) put_pin(out, sym.pins[i]);
+        for (; next != order.end() && sym.pins[*next].unit == unit; ++next)
+            put_pin(out, sym.pins[*next]);
         put_line(out, "    )");
     }
     out << "  )";

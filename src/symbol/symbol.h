@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "symbol/geometry.h"
+#include "symbol/pin_types.h"
 
 namespace pinwright {
 
@@ -16,6 +17,12 @@ struct pin_request {
     std::string_view number;
     std::string_view name;
     char type = 0;
+    // The edge asked for, 'L', 'R', 'T' or 'B' (left, right, top, bottom), or
+    // 0 for the one the layout gives.
+    char side = 0;
+    pin_shape shape = pin_shape::line;
+    bool hidden = false;
+    std::uint16_t unit = 1;  // counted from 1, in symbol_request::unit_names
 };
 
 // Everything a layout needs to draw a symbol; the texts and pins must
@@ -28,6 +35,9 @@ struct symbol_request {
     // The longest pin argument in bytes (at least 4), as the layouts size
     // their bodies by it.
     std::int64_t max_name_strlen = 4;
+    // The units' names in unit order, from unit 1; empty for a symbol of
+    // one unit that has no name.
+    std::span<const std::string_view> unit_names;
 };
 
 // A text the symbol shows beside its body.
@@ -48,6 +58,7 @@ struct rectangle {
 // One unit's own drawing; units are numbered from 1.
 struct symbol_unit {
     rectangle body;
+    std::string_view name;  // empty when the units have no names
 };
 
 struct symbol_pin {
@@ -57,6 +68,7 @@ struct symbol_pin {
     std::int32_t length = 0;
     char orientation = 'R';  // the way it runs from `at`: 'R', 'L', 'U' or 'D'
     char type = 'P';         // a letter of pin_types.h
+    pin_shape shape = pin_shape::line;
     std::uint16_t unit = 1;
     bool visible = true;
 };
@@ -75,7 +87,9 @@ struct symbol {
     std::int32_t outline_width = 0;  // 0: the editor's default line
     bool filled = false;             // with the background colour
     std::vector<symbol_unit> units;
-    std::vector<symbol_pin> pins;  // in the order of their numbers
+    // In the order the request gives them: their numbers' order, or a
+    // table's line order where its numbers are not all decimal.
+    std::vector<symbol_pin> pins;
 };
 
 // The symbol the request asks for, in its layout. A pin's type is the one
