@@ -222,6 +222,9 @@ void write_kicad_symbol(text_sink& out, const symbol& sym, const splice& at) {
     put_property(out, "Value", sym.value, kicad_symbol_name(sym.value.text), id++);
     put_property(out, "Footprint", sym.footprint, sym.footprint.text, id++);
     put_property(out, "Datasheet", sym.datasheet, sym.datasheet.text, id++);
+    // KiCad 6 marks units that are not interchangeable with an empty
+    // property, shown though it draws nothing, as it saves the legacy 'L'.
+    if (sym.units.size() > 1) put_property(out, "ki_locked", {}, {}, id++);
 
     // One unit draws its body in unit 0, common to all units; each of
     // several draws its own beside its pins.
