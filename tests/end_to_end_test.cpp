@@ -226,7 +226,7 @@ TEST_F(whole_run, prints_the_help_text_line_by_line) {
               "--quiet\n"
               "--auto_pin_type\n"
               "--library file.lib|file.kicad_sym   add the symbol to this library\n"
-              "--pins table.csv|-   number,name[,type] on each line\n"
+              "--pins table.csv|-   number,name[,type], or columns named in a header\n"
               "--version\n"
               "\n"
               "examples:\n"

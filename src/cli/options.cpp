@@ -77,7 +77,7 @@ constexpr option options[] = {
     {"--auto_pin_type", false, "--auto_pin_type", take_auto_types},
     {"--library", true, "--library file.lib|file.kicad_sym   add the symbol to this library",
      take_library},
-    {"--pins", true, "--pins table.csv|-   number,name[,type] on each line", take_pins},
+    {"--pins", true, "--pins table.csv|-   number,name[,type], or columns named in a header", take_pins},
     {"--version", false, "--version", take_nothing},
 };
 

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -109,33 +110,90 @@ void expect(bool ok, const std::string& what, const std::string& line) {
     if (!ok) fail(what + ": \"" + line + "\"");
 }
 
-// Every line of a library of `pins` pins, shape by shape. Names hold no
-// blanks, so counting words checks that no name split a line.
-void check_library(const std::string& text, long pins) {
+// The blank-separated words of a line.
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> found;
+    for (const std::string& word : split(line, ' '))
+        if (!word.empty()) found.push_back(word);
+    return found;
+}
+
+// A pin line's end: its type letter, then three blanks or one shape token
+// (the hidden flag first).
+bool ends_as_a_pin(const std::string& line) {
+    const auto& types = pinwright::electrical_types;
+    const auto is_type = [](char c) {
+        return std::any_of(types.begin(), types.end(), [&](const auto& t) { return t.letter == c; });
+    };
+    if (line.size() >= 4 && line.ends_with("   ")) return is_type(line[line.size() - 4]);
+    const std::vector<std::string> all = words_of(line);
+    if (all.size() != 13 || line.back() == ' ' || all[11].size() != 1 || !is_type(all[11][0]))
+        return false;
+    std::string_view token = all[12];
+    if (token.starts_with('N')) token.remove_prefix(1);
+    if (token.empty()) return true;
+    const auto& shapes = pinwright::pin_shapes;
+    return std::any_of(shapes.begin(), shapes.end(), [&](const auto& s) { return s.letters == token; });
+}
+
+bool is_decimal(const std::string& number) {
+    return !number.empty() && number[0] != '0' &&
+           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Every line of a library of `pins` pins (-1: however many it has), shape by
+// shape. Names hold no blanks, so counting words checks that no name split
+// a line. Pin numbers are distinct, in number order when all are decimal,
+// and 1..n when the command line gave the pins.
+void check_library(const std::string& text, long pins, bool from_table) {
     const std::vector<std::string> lines = split(text, '\n');
     if (text.empty() || text.back() != '\n') fail("library does not end with a line feed");
-    if (static_cast<long>(lines.size()) != pins + 13)
-        fail("library has " + std::to_string(lines.size()) + " lines for " +
-             std::to_string(pins) + " pins");
+    if (lines.size() < 13) fail("library is too short");
     expect(lines[0] == "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06", "header", lines[0]);
     expect(lines[1] == "#" && lines[3] == "#", "comment", lines[1]);
     const std::string name = lines[2].substr(1);
-    expect(lines[4] == "DEF " + name + " U 0 40 Y Y 1 F N" && words(lines[4]) == 10, "DEF", lines[4]);
+    const std::vector<std::string> def = words_of(lines[4]);
+    const std::string head = "DEF " + name + " U 0 40 Y Y ";
+    expect(lines[4].rfind(head, 0) == 0 && def.size() == 10, "DEF", lines[4]);
+    const long units = std::atol(def[7].c_str());
+    expect(units >= 1 && def[7] == std::to_string(units) &&
+               lines[4].substr(head.size()) == def[7] + (units == 1 ? " F N" : " L N"),
+           "DEF units", lines[4]);
     expect(lines[5].rfind("F0 \"U\" ", 0) == 0 && words(lines[5]) == 9, "F0", lines[5]);
     expect(lines[6].rfind("F1 \"" + name + "\" ", 0) == 0 && words(lines[6]) == 9, "F1", lines[6]);
     expect(lines[7] == "DRAW", "DRAW", lines[7]);
-    expect(lines[8].rfind("S -", 0) == 0 && words(lines[8]) == 9, "body", lines[8]);
-    for (long i = 0; i < pins; ++i) {
-        const std::string& line = lines[static_cast<std::size_t>(9 + i)];
-        expect(line.rfind("X ", 0) == 0 && words(line) == 12, "pin", line);
-        expect(split(line, ' ')[2] == std::to_string(i + 1), "pin number", line);
-        const std::string end = line.substr(line.size() - 4);
-        const auto& types = pinwright::electrical_types;
-        expect(std::any_of(types.begin(), types.end(), [&](const auto& t) { return t.letter == end[0]; }) &&
-                   end.substr(1) == "   ",
-               "pin type", line);
+    const std::size_t first_pin = 8 + static_cast<std::size_t>(units);
+    if (pins < 0) pins = static_cast<long>(lines.size()) - static_cast<long>(first_pin) - 4;
+    if (static_cast<long>(lines.size()) != pins + 12 + units)
+        fail("library has " + std::to_string(lines.size()) + " lines for " +
+             std::to_string(pins) + " pins in " + std::to_string(units) + " units");
+    for (long k = 0; k < units; ++k) {
+        const std::string& line = lines[static_cast<std::size_t>(8 + k)];
+        const std::vector<std::string> body = words_of(line);
+        expect(line.rfind("S -", 0) == 0 && body.size() == 9 &&
+                   body[5] == std::to_string(units == 1 ? 0 : k + 1),
+               "body", line);
     }
-    const std::size_t end = static_cast<std::size_t>(9 + pins);
+    std::set<std::string> numbers;
+    bool all_decimal = true;
+    std::string last;
+    for (long i = 0; i < pins; ++i) {
+        const std::string& line = lines[first_pin + static_cast<std::size_t>(i)];
+        const std::vector<std::string> pin = words_of(line);
+        expect(line.rfind("X ", 0) == 0 && (pin.size() == 12 || pin.size() == 13), "pin", line);
+        expect(ends_as_a_pin(line), "pin type and shape", line);
+        const long unit = std::atol(pin[9].c_str());
+        expect(unit >= 1 && unit <= units && pin[9] == std::to_string(unit), "pin unit", line);
+        const std::string& number = pin[2];
+        expect(numbers.insert(number).second, "pin number given twice", line);
+        expect(from_table || number == std::to_string(i + 1), "pin number", line);
+        all_decimal = all_decimal && is_decimal(number);
+        if (all_decimal && i > 0)
+            expect(last.size() < number.size() || (last.size() == number.size() && last < number),
+                   "pin number order", line);
+        last = number;
+    }
+    const std::size_t end = first_pin + static_cast<std::size_t>(pins);
     expect(lines[end] == "ENDDRAW" && lines[end + 1] == "ENDDEF" && lines[end + 2] == "#" &&
                lines[end + 3] == "#End Library",
            "trailer", lines[end]);
@@ -179,7 +237,7 @@ std::string check_kept(const std::string& old, const std::string& text, const pi
 // A legacy library the symbol was added to: it still reads as a library,
 // holds one DEF of that name, whose block has `pins` pin lines.
 void check_legacy_addition(const std::string& old, const std::string& text,
-                           const std::string& name, long pins) {
+                           const std::string& name, long pins, bool from_table) {
     pinwright::splice at;
     if (pinwright::find_legacy_place(old, name, at)) fail("an unreadable library was added to");
     std::string block = check_kept(old, text, at);
@@ -191,7 +249,7 @@ void check_legacy_addition(const std::string& old, const std::string& text,
     // Whole, it must be the symbol of a well-formed new library.
     const std::string whole = "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06\n" + comment +
                               block + "\n#\n#End Library\n";
-    check_library(whole, pins >= 0 ? pins : static_cast<long>(count(block, "\nX ")));
+    check_library(whole, pins >= 0 ? pins : static_cast<long>(count(block, "\nX ")), from_table);
     if (const auto reason = pinwright::find_legacy_place(text, name, at))
         fail("the library no longer reads: " + reason->reason);
     if (!at.replaces) fail("the symbol is not in the library");
@@ -201,8 +259,30 @@ void check_legacy_addition(const std::string& old, const std::string& text,
 
 // The same for KiCad 6: it still parses, and the symbol's text, found by
 // its escaped name, is there once with `pins` pins.
+// Each pin's type and shape words, as "(pin TYPE SHAPE (at".
+void check_kicad_pins(const std::string& block) {
+    const std::string mark = "(pin ";
+    for (std::size_t at = block.find(mark); at != std::string::npos; at = block.find(mark, at + 1)) {
+        const std::size_t end = block.find(" (at ", at);
+        const std::vector<std::string> words = split(block.substr(at, end - at), ' ');
+        const auto& types = pinwright::electrical_types;
+        const auto& shapes = pinwright::pin_shapes;
+        if (end == std::string::npos || words.size() != 3 ||
+            std::none_of(types.begin(), types.end(), [&](const auto& t) { return t.word == words[1]; }) ||
+            std::none_of(shapes.begin(), shapes.end(), [&](const auto& s) { return s.word == words[2]; }))
+            fail("a pin's type or shape is malformed");
+    }
+}
+
+// The lines of a symbol of `pins` pins in `units` units, as the KiCad
+// writer lays them out: fields, one body per unit (one common body for one
+// unit), pins of four lines each.
+std::size_t kicad_lines(long pins, long units) {
+    return static_cast<std::size_t>(units == 1 ? 22 + 4 * pins : 17 + 6 * units + 4 * pins);
+}
+
 void check_kicad_addition(const std::string& old, const std::string& text,
-                          std::string_view name, long pins) {
+                          std::string_view name, long pins, long units) {
     pinwright::splice at;
     if (!old.empty()) {
         if (pinwright::find_kicad_place(old, name, at)) fail("an unreadable library was added to");
@@ -213,7 +293,7 @@ void check_kicad_addition(const std::string& old, const std::string& text,
         }
         const std::size_t lines = count(block, "\n") + 1;
         if (block.rfind("(symbol ", 0) != 0 || !block.ends_with("\n  )") ||
-            (pins >= 0 && lines != static_cast<std::size_t>(22 + 4 * pins)))
+            (pins >= 0 && lines != kicad_lines(pins, units)))
             fail("the symbol's text is malformed");
     }
     if (const auto reason = pinwright::find_kicad_place(text, name, at))
@@ -224,6 +304,7 @@ void check_kicad_addition(const std::string& old, const std::string& text,
     const std::string block = text.substr(at.begin, at.end - at.begin);
     if (pins >= 0 && static_cast<long>(count(block, "(pin ")) != pins)
         fail("the symbol has the wrong number of pins");
+    check_kicad_pins(block);
 }
 
 void check_run(const std::vector<std::string>& args, const std::string& table,
@@ -262,6 +343,8 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
                                std::string::npos)
         fail("the console does not name " + settings.libname);
     const long pins = number_after(console, "Pins: ");
+    const long units = std::max(1L, number_after(console, "Units: "));
+    const bool from_table = settings.pin_table.has_value();
     std::vector<std::string> changed;
     for (const auto& [path, text] : after) {
         const auto old = seeded.find(path);
@@ -277,13 +360,14 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
     const bool added = settings.add_to_library && old != seeded.end() && !old->second.empty();
     const std::string name(settings.name);
     if (settings.format == pinwright::library_format::kicad) {
-        check_kicad_addition(added ? old->second : std::string(), library, settings.name, pins);
+        check_kicad_addition(added ? old->second : std::string(), library, settings.name, pins,
+                             units);
         if (!added && library.rfind("(kicad_symbol_lib (version 20211014) (generator pinwright)\n", 0) != 0)
             fail("a new KiCad library does not start as KiCad's own");
     } else if (added) {
-        check_legacy_addition(old->second, library, name, pins);
+        check_legacy_addition(old->second, library, name, pins, from_table);
     } else {
-        check_library(library, pins < 0 ? static_cast<long>(split(library, '\n').size()) - 13 : pins);
+        check_library(library, pins, from_table);
     }
 }
 
