@@ -39,24 +39,33 @@ bool have(const std::string& tool) { return shell("command -v " + tool).status =
 // Every option of the table is documented wherever a user looks: its line in
 // the help text, an entry in the man page's OPTIONS, a word the completion
 // offers.
+// Whether `text` holds `word` with `before` right ahead of it and `after`
+// right behind.
+bool holds(std::string_view text, std::string_view before, std::string_view word,
+           std::string_view after) {
+    std::string whole(before);
+    whole.append(word).append(after);
+    return text.find(whole) != std::string_view::npos;
+}
+
 TEST(option_table, every_option_is_in_the_help_the_man_page_and_the_completion) {
     const std::string help = help_text();
     const std::string man = read_file(source + "/doc/pinwright.1");
     const std::string completion = read_file(source + "/completion/pinwright.bash");
     const std::size_t list = completion.find("compgen -W \"--") + 12;
-    const std::string offered = " " + completion.substr(list, completion.find('"', list) - list) + " ";
+    std::string offered(1, ' ');
+    offered.append(completion, list, completion.find('"', list) - list).push_back(' ');
     for (const option& o : option_table()) {
         SCOPED_TRACE(std::string(o.word));
         if (o.word != "--help") {
-            EXPECT_NE(help.find("\n" + std::string(o.help) + "\n"), std::string::npos);
-            EXPECT_TRUE(o.help.starts_with(std::string(o.word) + (o.help.size() > o.word.size() ? " " : "")));
+            EXPECT_TRUE(holds(help, "\n", o.help, "\n"));
+            EXPECT_TRUE(o.help == o.word || holds(o.help, "", o.word, " "));
         }
         std::string roff;
         for (char c : o.word) roff += c == '-' ? std::string("\\-") : std::string(1, c);
-        EXPECT_TRUE(man.find(".B " + roff + "\n") != std::string::npos ||
-                    man.find(".BI " + roff + " ") != std::string::npos)
+        EXPECT_TRUE(holds(man, ".B ", roff, "\n") || holds(man, ".BI ", roff, " "))
             << "no man page entry " << roff;
-        EXPECT_NE(offered.find(" " + std::string(o.word) + " "), std::string::npos);
+        EXPECT_TRUE(holds(offered, " ", o.word, " "));
     }
 }
 

@@ -19,7 +19,8 @@ public:
 
     text_sink& operator<<(std::string_view text) {
         if (text.size() > buffer_.size() - used_) make_room(text.size());
-        std::memcpy(buffer_.data() + used_, text.data(), text.size());
+        // An empty view may hold no pointer at all, which memcpy must not see.
+        if (!text.empty()) std::memcpy(buffer_.data() + used_, text.data(), text.size());
         used_ += text.size();
         return *this;
     }
