@@ -102,17 +102,15 @@ void draw_pin(text_sink& out, const symbol_pin& pin) {
     at = put(at, static_cast<std::int32_t>(pin.unit));
     at = put(at, " 1 ");
     *at++ = pin.type;
-    // The shape is one token, the hidden flag first, as KiCad writes and
-    // reads it; a plain visible pin keeps the three blanks pin lines have
-    // always ended with.
+    // The shape is one token, the hidden flag first, as KiCad reads it,
+    // between blanks; a plain visible pin has a blank for it, so its line
+    // ends in the three blanks pin lines have always ended with.
+    *at++ = ' ';
     const std::string_view letters = shape_of(pin.shape).letters;
-    if (pin.visible && letters.empty()) {
-        at = put(at, "   ");
-    } else {
-        *at++ = ' ';
-        if (!pin.visible) *at++ = 'N';
-        at = put(at, letters);
-    }
+    if (!pin.visible) *at++ = 'N';
+    at = put(at, letters);
+    if (pin.visible && letters.empty()) *at++ = ' ';
+    *at++ = ' ';
     out.commit(out.end_line(at));
 }
 

@@ -119,7 +119,7 @@ std::vector<std::string> words_of(const std::string& line) {
 }
 
 // A pin line's end: its type letter, then three blanks or one shape token
-// (the hidden flag first).
+// (the hidden flag first) and a blank.
 bool ends_as_a_pin(const std::string& line) {
     const auto& types = pinwright::electrical_types;
     const auto is_type = [](char c) {
@@ -127,7 +127,8 @@ bool ends_as_a_pin(const std::string& line) {
     };
     if (line.size() >= 4 && line.ends_with("   ")) return is_type(line[line.size() - 4]);
     const std::vector<std::string> all = words_of(line);
-    if (all.size() != 13 || line.back() == ' ' || all[11].size() != 1 || !is_type(all[11][0]))
+    if (all.size() != 13 || !line.ends_with(all[12] + " ") || all[11].size() != 1 ||
+        !is_type(all[11][0]))
         return false;
     std::string_view token = all[12];
     if (token.starts_with('N')) token.remove_prefix(1);

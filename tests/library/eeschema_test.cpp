@@ -46,12 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "X n 40000 2147483647 -2147483648 400 D 50 50 1 1 w   "},
         // The shape is one token, the hidden flag first.
         pin_line_case{2, 0, 0, 'L', "a", 'B', pin_shape::inverted, true, 350,
-                      "X a 2 0 0 350 L 50 50 1 1 B I"},
+                      "X a 2 0 0 350 L 50 50 1 1 B I "},
         pin_line_case{2, 0, 0, 'L', "a", 'I', pin_shape::inverted_clock, false, 100,
-                      "X a 2 0 0 100 L 50 50 1 1 I NCI"},
-        pin_line_case{2, 0, 0, 'L', "a", 'W', plain, false, 100, "X a 2 0 0 100 L 50 50 1 1 W N"},
+                      "X a 2 0 0 100 L 50 50 1 1 I NCI "},
+        pin_line_case{2, 0, 0, 'L', "a", 'W', plain, false, 100, "X a 2 0 0 100 L 50 50 1 1 W N "},
         pin_line_case{9, 0, 0, 'R', "CLK", 'I', pin_shape::clock_low, true, 100,
-                      "X CLK 9 0 0 100 R 50 50 65535 1 I CL", 65535},
+                      "X CLK 9 0 0 100 R 50 50 65535 1 I CL ", 65535},
         // The format's own mark for a pin without a name.
         pin_line_case{3, 700, 0, 'L', "", 'U', plain, true, 300, "X ~ 3 700 0 300 L 50 50 1 1 U   "},
         pin_line_case{4, 1, 2, 'R', "~\"\xC3\xA9", 'P', plain, true, 300,
@@ -61,7 +61,7 @@ TEST(draw_pin, writes_every_shape_by_its_letters) {
     for (const graphic_shape& shape : pin_shapes) {
         text_sink out;
         draw_pin(out, {"1", "n", {0, 0}, 100, 'R', 'I', shape.shape});
-        const std::string end = shape.letters.empty() ? "   " : " " + std::string(shape.letters);
+        const std::string end = shape.letters.empty() ? "   " : " " + std::string(shape.letters) + " ";
         EXPECT_EQ(out.text(), "X n 1 0 0 100 R 50 50 1 1 I" + end + "\n") << shape.word;
     }
 }
