@@ -176,8 +176,7 @@ void check_library(const std::string& text, long pins, bool from_table) {
                "body", line);
     }
     std::set<std::string> numbers;
-    bool all_decimal = true;
-    std::string last;
+    std::vector<std::string> in_order;
     for (long i = 0; i < pins; ++i) {
         const std::string& line = lines[first_pin + static_cast<std::size_t>(i)];
         const std::vector<std::string> pin = words_of(line);
@@ -188,12 +187,14 @@ void check_library(const std::string& text, long pins, bool from_table) {
         const std::string& number = pin[2];
         expect(numbers.insert(number).second, "pin number given twice", line);
         expect(from_table || number == std::to_string(i + 1), "pin number", line);
-        all_decimal = all_decimal && is_decimal(number);
-        if (all_decimal && i > 0)
-            expect(last.size() < number.size() || (last.size() == number.size() && last < number),
-                   "pin number order", line);
-        last = number;
+        in_order.push_back(number);
     }
+    if (std::all_of(in_order.begin(), in_order.end(), is_decimal))
+        for (std::size_t i = 1; i < in_order.size(); ++i) {
+            const std::string &last = in_order[i - 1], &number = in_order[i];
+            expect(last.size() < number.size() || (last.size() == number.size() && last < number),
+                   "pin number order", number);
+        }
     const std::size_t end = first_pin + static_cast<std::size_t>(pins);
     expect(lines[end] == "ENDDRAW" && lines[end + 1] == "ENDDEF" && lines[end + 2] == "#" &&
                lines[end + 3] == "#End Library",

@@ -50,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--name", "c1", "--type", "QUAD", "--auto_pin_type", "p1", "~RESET", "",
                         "a~b", "VCC", "q\"x", "back\\slash", "~", "VDDOUT", "DDP", "PLLRC", "GND"}},
         reference_case{"dil7", {"--name", "c2", "a", "b", "c", "d", "e", "f", "g"}},
-        reference_case{"line3", {"--name", "A:B", "--type", "LINE", "x", "y", "z"}}),
+        reference_case{"line3", {"--name", "A:B", "--type", "LINE", "x", "y", "z"}},
+        // A QFN with its exposed pad, numbered EP, from a datasheet's table.
+        reference_case{"tps62130_quad",
+                       {"--name", "TPS62130", "--type", "QUAD", "--pins",
+                        PINWRIGHT_SOURCE_DIR "/doc/tps62130.csv"}}),
     [](const auto& info) { return std::string(info.param.file); });
 
 // Three units drawn apart, every pin shape, hidden pins and text numbers:

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/pin_table.h"
 #include "library/eeschema.h"
 #include "library/kicad_sym.h"
 #include "support.h"
@@ -256,6 +257,62 @@ INSTANTIATE_TEST_SUITE_P(kicad6, merging,
                          [](const auto& info) {
                              return std::string(std::get<1>(info.param).label);
                          });
+
+// A symbol from a table of text numbers, shapes and hidden pins goes where
+// one of pin arguments goes, and keeps every other byte as well.
+const std::string pin_table =
+    "pin,name,type,shape,hidden\nA1,CLK,input,clock\nEP,GND,power_in,,yes\n3,~OE,input,I\n";
+
+std::string table_symbol_text(library_format format, std::string_view name, bool crlf) {
+    pin_list list;
+    list.table = pin_table;
+    EXPECT_FALSE(parse_pin_table("t.csv", false, list));
+    const symbol_request request{name, symbol_layout::DIL, list.pins, false, list.max_name_strlen,
+                                 list.units};
+    const std::optional<symbol> sym = build_symbol(request);
+    EXPECT_TRUE(sym);
+    splice in_place;
+    in_place.replaces = true;
+    text_sink out;
+    out.use_crlf(crlf);
+    if (format == library_format::kicad)
+        write_kicad_symbol(out, *sym, in_place);
+    else
+        write_legacy_symbol(out, *sym, in_place);
+    return std::string(out.text());
+}
+
+class merging_a_table : public testing::scratch_folder,
+                        public ::testing::WithParamInterface<std::tuple<library_format, merge_case>> {};
+
+TEST_P(merging_a_table, puts_the_symbol_in_its_place_and_keeps_every_other_byte) {
+    const auto& [format, c] = GetParam();
+    const std::string file = format == library_format::kicad ? "lib.kicad_sym" : "lib.lib";
+    write_file(file, c.library);
+    write_file("t.csv", pin_table);
+    const std::vector<std::string> args{"--quiet", "--name", std::string(c.name), "--library", file,
+                                        "--pins", "t.csv"};
+    ASSERT_EQ(run_program(args).status, 0);
+    std::string expected = c.expected;
+    const bool crlf = c.library.find("\r\n") != std::string::npos;
+    expected.replace(expected.find("{SYM}"), 5, table_symbol_text(format, c.name, crlf));
+    EXPECT_EQ(read_file(file), expected);
+    ASSERT_EQ(run_program(args).status, 0);
+    EXPECT_EQ(read_file(file), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    both, merging_a_table,
+    ::testing::Values(std::tuple{library_format::legacy, legacy_cases[0]},
+                      std::tuple{library_format::legacy, legacy_cases[3]},
+                      std::tuple{library_format::legacy, legacy_cases[6]},
+                      std::tuple{library_format::kicad, kicad_cases[0]},
+                      std::tuple{library_format::kicad, kicad_cases[3]},
+                      std::tuple{library_format::kicad, kicad_cases[5]}),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == library_format::kicad ? "kicad_" : "legacy_") +
+               std::string(std::get<1>(info.param).label);
+    });
 
 }  // namespace
 }  // namespace pinwright
