@@ -11,6 +11,8 @@ const layout_rules& rules_for(symbol_layout layout) {
             return quad_layout;
         case symbol_layout::LINE:
             return line_layout;
+        case symbol_layout::BLOCK:
+            return block_layout;
         case symbol_layout::DIL:
             break;
     }
