@@ -48,7 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--name", "c1", "--type", "QUAD", "--auto_pin_type", "p1", "~RESET", "",
                         "a~b", "VCC", "q\"x", "back\\slash", "~", "VDDOUT", "DDP", "PLLRC", "GND"}},
         reference_case{"dil7", {"--name", "c2", "a", "b", "c", "d", "e", "f", "g"}},
-        reference_case{"line3", {"--name", "A:B", "--type", "LINE", "x", "y", "z"}}),
+        reference_case{"line3", {"--name", "A:B", "--type", "LINE", "x", "y", "z"}},
+        // KiCad reads footprint filters from a .lib's $FPLIST.
+        reference_case{"ne555_block",
+                       {"--name", "NE555", "--type", "BLOCK", "--footprint",
+                        "Package_DIP:DIP-8_W7.62mm", "--datasheet",
+                        "http://www.ti.com/lit/ds/symlink/ne555.pdf", "--fp_filters",
+                        "DIP*W7.62mm*", "--pins",
+                        PINWRIGHT_SOURCE_DIR "/tests/data/parts/ne555.csv"}}),
     [](const auto& info) { return std::string(info.param.file); });
 
 // Each row as KiCad 6 converted it when importing a legacy library.
