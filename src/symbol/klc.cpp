@@ -41,10 +41,6 @@ std::int64_t name_depth(const symbol& sym, const std::vector<std::uint32_t>& row
     return longest == 0 ? 0 : name_offset + text * longest;
 }
 
-// A side row's end pin keeps 100 from the corner, and its name keeps clear
-// of the names that come down from the top (or up from the bottom) edge.
-std::int64_t clearance(std::int64_t depth) { return depth == 0 ? grid : depth + 2 * (text / 2); }
-
 std::int64_t half_up(std::int64_t value) { return (value + 1) / 2; }
 
 // The smallest half side at least `least` that puts a pin of this length on
@@ -59,6 +55,25 @@ std::int64_t from_top(std::size_t n, std::size_t j) {
     return grid * static_cast<std::int64_t>(n / 2) - grid * static_cast<std::int64_t>(j);
 }
 
+// Where the names of a top or bottom row stand across the body: from the
+// left side of the leftmost named pin's text to the right side of the
+// rightmost's. Empty (first > last) for a row that shows no name.
+struct span {
+    std::int64_t first = 1;
+    std::int64_t last = 0;
+};
+
+span named_span(const symbol& sym, const std::vector<std::uint32_t>& row) {
+    span names;
+    for (std::size_t j = 0; j < row.size(); ++j) {
+        if (row[j] == gap || name_characters(sym.pins[row[j]].name) == 0) continue;
+        const std::int64_t x = -from_top(row.size(), j);
+        if (names.first > names.last) names.first = x - text / 2;
+        names.last = x + text / 2;
+    }
+    return names;
+}
+
 struct unit_frame {
     std::int64_t half_width = 0;
     std::int64_t half_height = 0;
@@ -69,13 +84,6 @@ std::optional<unit_frame> size_unit(const unit_plan& plan, const symbol& sym,
     std::array<std::int64_t, 4> depth{};
     for (std::size_t e = 0; e < 4; ++e) depth[e] = name_depth(sym, plan.rows[e]);
 
-    std::int64_t half_height = half_up(depth[top_edge] + depth[bottom_edge] + grid);
-    for (const edge e : {left_edge, right_edge}) {
-        const std::size_t n = plan.rows[e].size();
-        if (n == 0) continue;
-        half_height = std::max({half_height, from_top(n, 0) + clearance(depth[top_edge]),
-                                -from_top(n, n - 1) + clearance(depth[bottom_edge])});
-    }
     std::int64_t half_width = half_up(depth[left_edge] + depth[right_edge] + grid);
     for (const edge e : {top_edge, bottom_edge}) {
         const std::size_t n = plan.rows[e].size();
@@ -86,7 +94,30 @@ std::optional<unit_frame> size_unit(const unit_plan& plan, const symbol& sym,
         const std::int64_t row = grid * static_cast<std::int64_t>(plan.inside.size() - 1);
         half_width = std::max(half_width, half_up(row + 2 * grid + shift));
     }
-    unit_frame frame{on_grid(half_width, length), on_grid(half_height, length)};
+    half_width = on_grid(half_width, length);
+
+    // A side row's end pins keep 100 from the corners; where the side's names
+    // reach across under the names coming down from the top (or up from the
+    // bottom) edge, the row keeps clear of those too, with half a text
+    // height between.
+    const std::array<span, 2> across = {named_span(sym, plan.rows[top_edge]),
+                                        named_span(sym, plan.rows[bottom_edge])};
+    const auto clearance = [&](edge side, std::size_t k) {
+        const span& names = across[k];
+        const std::int64_t depth_across = depth[k == 0 ? top_edge : bottom_edge];
+        if (names.first > names.last || depth[side] == 0) return grid;
+        const bool under = side == left_edge ? -half_width + depth[side] + text / 2 > names.first
+                                             : half_width - depth[side] - text / 2 < names.last;
+        return under ? std::max(grid, depth_across + text) : grid;
+    };
+    std::int64_t half_height = half_up(depth[top_edge] + depth[bottom_edge] + grid);
+    for (const edge e : {left_edge, right_edge}) {
+        const std::size_t n = plan.rows[e].size();
+        if (n == 0) continue;
+        half_height = std::max({half_height, from_top(n, 0) + clearance(e, 0),
+                                -from_top(n, n - 1) + clearance(e, 1)});
+    }
+    unit_frame frame{half_width, on_grid(half_height, length)};
     if (plan.square) frame.half_width = frame.half_height = std::max(frame.half_width, frame.half_height);
     if (std::max(frame.half_width, frame.half_height) + std::max(length, reference_rise) >
         kicad_reach)
