@@ -90,9 +90,8 @@ int run(arguments args, const console& io) {
         return report(io, *refused);
     if (!settings.quiet) say(io.out, "Pins: " + std::to_string(pins.pins.size()));
 
-    const symbol_request request{settings.name,       settings.type,
-                                 pins.pins,           settings.auto_types,
-                                 pins.max_name_strlen, settings.texts,
+    const symbol_request request{settings.name,       settings.type,        pins.pins,
+                                 settings.auto_types, pins.max_name_strlen, settings.texts,
                                  settings.klc};
     const std::optional<symbol> sym = build_symbol(request);
     if (!sym)

@@ -79,8 +79,7 @@ struct unit_frame {
     std::int64_t half_height = 0;
 };
 
-std::optional<unit_frame> size_unit(const unit_plan& plan, const symbol& sym,
-                                    std::int64_t length) {
+std::optional<unit_frame> size_unit(const unit_plan& plan, const symbol& sym, std::int64_t length) {
     std::array<std::int64_t, 4> depth{};
     for (std::size_t e = 0; e < 4; ++e) depth[e] = name_depth(sym, plan.rows[e]);
 
@@ -114,11 +113,12 @@ std::optional<unit_frame> size_unit(const unit_plan& plan, const symbol& sym,
     for (const edge e : {left_edge, right_edge}) {
         const std::size_t n = plan.rows[e].size();
         if (n == 0) continue;
-        half_height = std::max({half_height, from_top(n, 0) + clearance(e, 0),
-                                -from_top(n, n - 1) + clearance(e, 1)});
+        half_height = std::max(
+            {half_height, from_top(n, 0) + clearance(e, 0), -from_top(n, n - 1) + clearance(e, 1)});
     }
     unit_frame frame{half_width, on_grid(half_height, length)};
-    if (plan.square) frame.half_width = frame.half_height = std::max(frame.half_width, frame.half_height);
+    if (plan.square)
+        frame.half_width = frame.half_height = std::max(frame.half_width, frame.half_height);
     if (std::max(frame.half_width, frame.half_height) + std::max(length, reference_rise) >
         kicad_reach)
         return std::nullopt;
@@ -130,8 +130,7 @@ void place(symbol_pin& pin, std::int64_t x, std::int64_t y, char orientation) {
     pin.orientation = orientation;
 }
 
-void place_rows(const unit_plan& plan, const unit_frame& frame, std::int64_t length,
-                symbol& sym) {
+void place_rows(const unit_plan& plan, const unit_frame& frame, std::int64_t length, symbol& sym) {
     const std::int64_t side_x = frame.half_width + length;
     const std::int64_t edge_y = frame.half_height + length;
     for (const edge e : {left_edge, right_edge, top_edge, bottom_edge}) {
@@ -173,11 +172,13 @@ symbol_field field_at(std::int64_t x, std::int64_t y, char justify, bool visible
 void place_fields(const unit_plan& plan, const unit_frame& frame, symbol& sym) {
     std::optional<std::int32_t> leftmost_top;
     for (const std::uint32_t i : plan.rows[top_edge])
-        if (i != gap) leftmost_top = std::min(leftmost_top.value_or(sym.pins[i].at.x), sym.pins[i].at.x);
+        if (i != gap)
+            leftmost_top = std::min(leftmost_top.value_or(sym.pins[i].at.x), sym.pins[i].at.x);
     std::optional<std::int32_t> rightmost_bottom;
     for (const std::uint32_t i : plan.rows[bottom_edge])
         if (i != gap)
-            rightmost_bottom = std::max(rightmost_bottom.value_or(sym.pins[i].at.x), sym.pins[i].at.x);
+            rightmost_bottom =
+                std::max(rightmost_bottom.value_or(sym.pins[i].at.x), sym.pins[i].at.x);
 
     const std::int64_t top = frame.half_height;
     const std::int64_t x = leftmost_top ? *leftmost_top - grid : 0;
