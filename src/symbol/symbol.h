@@ -18,14 +18,16 @@ struct pin_request {
     char type = 0;
 };
 
-// The texts of a symbol's fields; empty ones are not given.
+// The texts of a symbol's fields; empty ones are not given. They point at
+// text even when empty, as the writers copy them with memcpy, which must not
+// be handed a null pointer.
 struct symbol_texts {
     std::string_view reference = "U";  // the prefix
-    std::string_view footprint;
-    std::string_view datasheet;
-    std::string_view description;
-    std::string_view keywords;
-    std::string_view footprint_filters;  // patterns between spaces
+    std::string_view footprint = "";
+    std::string_view datasheet = "";
+    std::string_view description = "";
+    std::string_view keywords = "";
+    std::string_view footprint_filters = "";  // patterns between spaces
 };
 
 // Everything a layout needs to draw a symbol; the texts and pins must
