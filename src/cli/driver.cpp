@@ -90,8 +90,9 @@ int run(arguments args, const console& io) {
         return report(io, *refused);
     if (!settings.quiet) say(io.out, "Pins: " + std::to_string(pins.pins.size()));
 
-    const symbol_request request{settings.name, settings.type, pins.pins, settings.auto_types,
-                                 pins.max_name_strlen};
+    const symbol_request request{settings.name,       settings.type,        pins.pins,
+                                 settings.auto_types, pins.max_name_strlen, settings.texts,
+                                 settings.klc};
     const std::optional<symbol> sym = build_symbol(request);
     if (!sym)
         return reject(io, "Symbol too large: its coordinates would not fit the library format");

@@ -221,6 +221,19 @@ void write_kicad_symbol(text_sink& out, const symbol& sym, const splice& at) {
     put_property(out, "Value", sym.value, kicad_symbol_name(sym.value.text), id++);
     put_property(out, "Footprint", sym.footprint, sym.footprint.text, id++);
     put_property(out, "Datasheet", sym.datasheet, sym.datasheet.text, id++);
+    // KiCad keeps these hidden at the origin, and only when they say something.
+    const symbol_field hidden{{}, {}, 50, false, false};
+    if (!sym.keywords.empty()) put_property(out, "ki_keywords", hidden, sym.keywords, id++);
+    if (!sym.description.empty())
+        put_property(out, "ki_description", hidden, sym.description, id++);
+    if (!sym.footprint_filters.empty()) {
+        std::string filters;
+        for (std::string_view pattern : sym.footprint_filters) {
+            if (!filters.empty()) filters += ' ';
+            filters += pattern;
+        }
+        put_property(out, "ki_fp_filters", hidden, filters, id++);
+    }
 
     // One unit draws its body in unit 0, common to all units; each of
     // several draws its own beside its pins.

@@ -109,33 +109,69 @@ void expect(bool ok, const std::string& what, const std::string& line) {
     if (!ok) fail(what + ": \"" + line + "\"");
 }
 
-// Every line of a library of `pins` pins, shape by shape. Names hold no
-// blanks, so counting words checks that no name split a line.
-void check_library(const std::string& text, long pins) {
+// The footprint filters the run was given, as the library keeps them.
+std::vector<std::string> filters_of(const pinwright::run_settings& settings) {
+    std::vector<std::string> patterns;
+    for (const std::string& piece : split(std::string(settings.texts.footprint_filters), ' '))
+        if (!piece.empty()) patterns.push_back(piece);
+    return patterns;
+}
+
+// Every line of a library of `pins` pins, shape by shape, with the fields
+// the run was given. Names hold no blanks, so counting words checks that no
+// name split a line; a field's text may hold blanks, but not a quote.
+void check_library(const std::string& text, long pins, const pinwright::run_settings& settings) {
     const std::vector<std::string> lines = split(text, '\n');
     if (text.empty() || text.back() != '\n') fail("library does not end with a line feed");
-    if (static_cast<long>(lines.size()) != pins + 13)
+    const bool paired = !settings.texts.footprint.empty() || !settings.texts.datasheet.empty();
+    const std::vector<std::string> filters = filters_of(settings);
+    const std::size_t fields = (paired ? 2 : 0) + (filters.empty() ? 0 : filters.size() + 2);
+    if (lines.size() != static_cast<std::size_t>(pins) + 13 + fields)
         fail("library has " + std::to_string(lines.size()) + " lines for " +
              std::to_string(pins) + " pins");
     expect(lines[0] == "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06", "header", lines[0]);
     expect(lines[1] == "#" && lines[3] == "#", "comment", lines[1]);
     const std::string name = lines[2].substr(1);
-    expect(lines[4] == "DEF " + name + " U 0 40 Y Y 1 F N" && words(lines[4]) == 10, "DEF", lines[4]);
-    expect(lines[5].rfind("F0 \"U\" ", 0) == 0 && words(lines[5]) == 9, "F0", lines[5]);
+    const std::string reference(settings.texts.reference);
+    const bool klc = settings.klc || settings.type == pinwright::symbol_layout::BLOCK;
+    expect(lines[4] == "DEF " + name + " " + reference + (klc ? " 0 20" : " 0 40") + " Y Y 1 F N" &&
+               words(lines[4]) == 10,
+           "DEF", lines[4]);
+    expect(lines[5].rfind("F0 \"" + reference + "\" ", 0) == 0 && words(lines[5]) == 9, "F0",
+           lines[5]);
     expect(lines[6].rfind("F1 \"" + name + "\" ", 0) == 0 && words(lines[6]) == 9, "F1", lines[6]);
-    expect(lines[7] == "DRAW", "DRAW", lines[7]);
-    expect(lines[8].rfind("S -", 0) == 0 && words(lines[8]) == 9, "body", lines[8]);
+    std::size_t at = 7;
+    if (paired) {
+        expect(lines[7].rfind("F2 \"" + std::string(settings.texts.footprint) + "\" ", 0) == 0,
+               "F2", lines[7]);
+        expect(lines[8].rfind("F3 \"" + std::string(settings.texts.datasheet) + "\" ", 0) == 0,
+               "F3", lines[8]);
+        at = 9;
+    }
+    if (!filters.empty()) {
+        expect(lines[at] == "$FPLIST", "$FPLIST", lines[at]);
+        for (const std::string& pattern : filters) {
+            ++at;
+            expect(lines[at] == " " + pattern, "filter", lines[at]);
+        }
+        ++at;
+        expect(lines[at] == "$ENDFPLIST", "$ENDFPLIST", lines[at]);
+        ++at;
+    }
+    expect(lines[at] == "DRAW", "DRAW", lines[at]);
+    expect(lines[at + 1].rfind("S -", 0) == 0 && words(lines[at + 1]) == 9, "body", lines[at + 1]);
     for (long i = 0; i < pins; ++i) {
-        const std::string& line = lines[static_cast<std::size_t>(9 + i)];
-        expect(line.rfind("X ", 0) == 0 && words(line) == 12, "pin", line);
+        const std::string& line = lines[at + 2 + static_cast<std::size_t>(i)];
+        expect(line.rfind("X ", 0) == 0 && words(line) == 12 + (line.ends_with(" N ") ? 1 : 0),
+               "pin", line);
         expect(split(line, ' ')[2] == std::to_string(i + 1), "pin number", line);
         const std::string end = line.substr(line.size() - 4);
         const auto& types = pinwright::electrical_types;
         expect(std::any_of(types.begin(), types.end(), [&](const auto& t) { return t.letter == end[0]; }) &&
-                   end.substr(1) == "   ",
+                   (end.substr(1) == "   " || end.substr(1) == " N "),
                "pin type", line);
     }
-    const std::size_t end = static_cast<std::size_t>(9 + pins);
+    const std::size_t end = at + 2 + static_cast<std::size_t>(pins);
     expect(lines[end] == "ENDDRAW" && lines[end + 1] == "ENDDEF" && lines[end + 2] == "#" &&
                lines[end + 3] == "#End Library",
            "trailer", lines[end]);
@@ -179,7 +215,8 @@ std::string check_kept(const std::string& old, const std::string& text, const pi
 // A legacy library the symbol was added to: it still reads as a library,
 // holds one DEF of that name, whose block has `pins` pin lines.
 void check_legacy_addition(const std::string& old, const std::string& text,
-                           const std::string& name, long pins) {
+                           const std::string& name, long pins,
+                           const pinwright::run_settings& settings) {
     pinwright::splice at;
     if (pinwright::find_legacy_place(old, name, at)) fail("an unreadable library was added to");
     std::string block = check_kept(old, text, at);
@@ -191,7 +228,7 @@ void check_legacy_addition(const std::string& old, const std::string& text,
     // Whole, it must be the symbol of a well-formed new library.
     const std::string whole = "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06\n" + comment +
                               block + "\n#\n#End Library\n";
-    check_library(whole, pins >= 0 ? pins : static_cast<long>(count(block, "\nX ")));
+    check_library(whole, pins >= 0 ? pins : static_cast<long>(count(block, "\nX ")), settings);
     if (const auto reason = pinwright::find_legacy_place(text, name, at))
         fail("the library no longer reads: " + reason->reason);
     if (!at.replaces) fail("the symbol is not in the library");
@@ -202,7 +239,12 @@ void check_legacy_addition(const std::string& old, const std::string& text,
 // The same for KiCad 6: it still parses, and the symbol's text, found by
 // its escaped name, is there once with `pins` pins.
 void check_kicad_addition(const std::string& old, const std::string& text,
-                          std::string_view name, long pins) {
+                          std::string_view name, long pins,
+                          const pinwright::run_settings& settings) {
+    // Each property given takes three lines.
+    const std::size_t properties = (settings.texts.keywords.empty() ? 0 : 3) +
+                                   (settings.texts.description.empty() ? 0 : 3) +
+                                   (filters_of(settings).empty() ? 0 : 3);
     pinwright::splice at;
     if (!old.empty()) {
         if (pinwright::find_kicad_place(old, name, at)) fail("an unreadable library was added to");
@@ -213,13 +255,13 @@ void check_kicad_addition(const std::string& old, const std::string& text,
         }
         const std::size_t lines = count(block, "\n") + 1;
         if (block.rfind("(symbol ", 0) != 0 || !block.ends_with("\n  )") ||
-            (pins >= 0 && lines != static_cast<std::size_t>(22 + 4 * pins)))
+            (pins >= 0 && lines != static_cast<std::size_t>(22 + 4 * pins) + properties))
             fail("the symbol's text is malformed");
     }
     if (const auto reason = pinwright::find_kicad_place(text, name, at))
         fail("the library no longer reads: " + reason->reason);
     if (!at.replaces) fail("the symbol is not in the library");
-    const std::string head = "(symbol \"" + pinwright::kicad_symbol_name(name) + "\" (pin_names";
+    const std::string head = "(symbol \"" + pinwright::kicad_symbol_name(name) + "\" (";
     if (count(text, head) != 1) fail("the symbol is in the library more than once");
     const std::string block = text.substr(at.begin, at.end - at.begin);
     if (pins >= 0 && static_cast<long>(count(block, "(pin ")) != pins)
@@ -277,13 +319,14 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
     const bool added = settings.add_to_library && old != seeded.end() && !old->second.empty();
     const std::string name(settings.name);
     if (settings.format == pinwright::library_format::kicad) {
-        check_kicad_addition(added ? old->second : std::string(), library, settings.name, pins);
+        check_kicad_addition(added ? old->second : std::string(), library, settings.name, pins,
+                             settings);
         if (!added && library.rfind("(kicad_symbol_lib (version 20211014) (generator pinwright)\n", 0) != 0)
             fail("a new KiCad library does not start as KiCad's own");
     } else if (added) {
-        check_legacy_addition(old->second, library, name, pins);
+        check_legacy_addition(old->second, library, name, pins, settings);
     } else {
-        check_library(library, pins < 0 ? static_cast<long>(split(library, '\n').size()) - 13 : pins);
+        check_library(library, pins < 0 ? static_cast<long>(count(library, "\nX ")) : pins, settings);
     }
 }
 

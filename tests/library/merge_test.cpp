@@ -2,6 +2,7 @@
 // that every other byte stays, and which libraries are refused untouched.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -256,6 +257,46 @@ INSTANTIATE_TEST_SUITE_P(kicad6, merging,
                          [](const auto& info) {
                              return std::string(std::get<1>(info.param).label);
                          });
+
+class merging_fields : public testing::scratch_folder {};
+
+// The new options change only the symbol's own text: it replaces the old one,
+// or joins the library, as it stands in a new library of its own.
+TEST_F(merging_fields, every_new_option_keeps_the_rest_of_the_library) {
+    for (const bool kicad : {false, true}) {
+        for (const bool replacing : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (kicad ? "kicad" : "legacy") << ' ' << replacing);
+            const std::string file = kicad ? "lib.kicad_sym" : "lib.lib";
+            const std::string library = kicad ? kicad_library : legacy_library;
+            write_file(file, library);
+            std::vector<std::string> args{"--quiet", "--type", "BLOCK", "--name",
+                                          replacing ? "first" : "dev", "--reference", "IC",
+                                          "--footprint", "Pkg:SO-8", "--datasheet", "https://x.y/z.pdf",
+                                          "--fp_filters", "SO*  DIP*"};
+            if (kicad) args.insert(args.end(), {"--description", "a part", "--keywords", "k"});
+            args.insert(args.end(), {"VCC", "IN", "GND", "NC"});
+            std::vector<std::string> fresh = args;
+            fresh.insert(fresh.begin(), {"--library", kicad ? "new.kicad_sym" : "new.lib"});
+            args.insert(args.begin(), {"--library", file});
+            std::filesystem::remove(fresh[1]);
+            ASSERT_EQ(run_program(fresh).status, 0);
+            ASSERT_EQ(run_program(args).status, 0);
+
+            const std::string made = read_file(kicad ? "new.kicad_sym" : "new.lib");
+            const std::string begin = kicad ? "(symbol \"" : "DEF ";
+            const std::string end = kicad ? "\n  )" : "ENDDEF";
+            const std::size_t from = made.find(begin);
+            const std::string sym = made.substr(from, made.find(end, from) + end.size() - from);
+            const std::string expected =
+                replacing ? replaced(library, begin + "first", end)
+                          : kicad ? inserted(library, ")", "  {SYM}\n")
+                                  : inserted(library, "#\n#End Library", "#\n#dev\n#\n{SYM}\n");
+            std::string with_symbol = expected;
+            with_symbol.replace(with_symbol.find("{SYM}"), 5, sym);
+            EXPECT_EQ(read_file(file), with_symbol);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace pinwright
