@@ -270,20 +270,22 @@ struct new_text {
     }
 };
 
-// True when some line of `text` (up to and with its line feed) is longer
-// than `limit`. A line that long holds a whole window of half the limit, so
-// one look into each such window settles a library of ordinary lines; only
-// a window without a line feed calls for counting every line.
+// True when some line of `text` is longer than KiCad's line reader takes:
+// `limit` bytes with its line feed, one less for a last line without. A
+// line that long holds a whole window of a quarter of the limit, so one
+// look into each such window settles a library of ordinary lines; only a
+// window without a line feed calls for counting every line.
 bool has_line_over(std::string_view text, std::size_t limit) {
-    const std::size_t window = limit / 2;
+    const std::size_t window = limit / 4;
     bool suspect = false;
     for (std::size_t at = 0; at < text.size() && !suspect; at += window)
-        suspect = std::memchr(text.data() + at, '\n', std::min(window, text.size() - at)) == nullptr;
+        suspect = !std::memchr(text.data() + at, '\n', std::min(window, text.size() - at));
     if (!suspect) return false;
     for (std::size_t begin = 0; begin < text.size();) {
         const void* found = std::memchr(text.data() + begin, '\n', text.size() - begin);
-        const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1
-                                      : text.size();
+        const std::size_t end =
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1
+                  : text.size() + 1;
         if (end - begin > limit) return true;
         begin = end;
     }
@@ -310,8 +312,9 @@ bool written_line_over(int fd, std::size_t limit) {
 class temporary_file {
 public:
     // Exclusive creation never opens an existing file or follows a planted
-    // link, so the name only has to be unlikely, not secret. Null with errno set
-    // when no file could be made.
+    // link, so the name only has to be unlikely, not secret. Opened to be
+    // read back as well, for the line check. Null with errno set when no
+    // file could be made.
     std::FILE* create(const std::string& target) {
         std::uint64_t seed =
             static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
@@ -328,7 +331,7 @@ public:
             }
             const blocked guard;
             errno = 0;
-            if (std::FILE* file = std::fopen(path_.c_str(), "wx")) {
+            if (std::FILE* file = std::fopen(path_.c_str(), "w+x")) {
                 std::memcpy(state.temporary, path_.c_str(), path_.size() + 1);
                 return file;
             }

@@ -35,7 +35,6 @@ public:
 
     // Lines end in LF, or in CR LF or a lone CR to match a library written
     // that way.
-    void use_crlf(bool crlf) { use_line_end(crlf, false); }
     void use_line_end(bool crlf, bool cr_only) {
         cr_ = crlf || cr_only;
         lf_ = !cr_only;
