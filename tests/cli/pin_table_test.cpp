@@ -3,6 +3,11 @@
 // same pairs writes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -19,6 +24,7 @@ using testing::entries;
 using testing::lines_of;
 using testing::read_file;
 using testing::run_program;
+using testing::spawn_program;
 using testing::write_file;
 using namespace std::string_literals;
 
@@ -211,6 +217,46 @@ TEST_F(pins_option, refuses_a_table_too_tall_for_kicad) {
         }
         fs::remove("output.lib");
     }
+}
+
+// However large or endless the table, the run ends with a word and within
+// bounded memory: blank and comment lines cost nothing, a table past 256
+// MiB is refused, and running out of memory is one more failure.
+TEST_F(pins_option, keeps_its_memory_bounded) {
+    std::FILE* sparse = std::fopen("huge.csv", "w");
+    ASSERT_EQ(::ftruncate(::fileno(sparse), (off_t{256} << 20) + 1), 0);
+    std::fclose(sparse);
+    testing::run_result result = spawn_program({"--quiet", "--pins", "huge.csv"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Cannot read huge.csv: larger than 256 MiB\n");
+    EXPECT_LT(result.peak_kib, 32 * 1024);
+    fs::remove("huge.csv");
+
+    if (geteuid() == 0) {
+        // A stream has no size to look at first.
+        ASSERT_EQ(::mknod("zero", S_IFCHR | 0444, makedev(1, 5)), 0);
+        result = spawn_program({"--quiet", "--pins", "zero"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "Cannot read zero: larger than 256 MiB\n");
+        fs::remove("zero");
+    }
+
+    constexpr std::size_t blank_lines = 32 << 20;
+    write_file("blank.csv", std::string(blank_lines, '\n') + "# the pins\n1,a\n");
+    result = spawn_program({"--quiet", "--pins", "blank.csv"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_LT(result.peak_kib, 3 * blank_lines / 1024);
+
+    std::string table;
+    for (int i = 1; i <= 3000000; ++i) table += std::to_string(i) + ",a\n";
+    write_file("many.csv", table);
+    result = spawn_program({"--quiet", "--pins", "many.csv"}, [] {
+        const struct rlimit limit {96 << 20, 96 << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Out of memory: no file was changed\n");
+    EXPECT_EQ(entries("."), (std::vector<std::string>{"blank.csv", "many.csv", "output.lib"}));
 }
 
 // A table without types writes the very library that the numbered command
