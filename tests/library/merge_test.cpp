@@ -237,7 +237,7 @@ const merge_case kicad_cases[] = {
      "(kicad_symbol_lib (version 20211014)\n#  (symbol \"dev\" (pin)\n  #  )\n  (symbol \"x\")\n  {SYM}\n)\n"},
     {"parenthesis_and_quote_in_comments", "dev",
      "(kicad_symbol_lib\n  (symbol \"dev\" (in_bom yes) (on_board yes)\n    # 5\" LCD :)\n"
-     "\t# (((\n    (pin passive line)\n# ) ) ) \"\n  )\n)\n",
+     "\t# (((\n    (pin passive line)\n# ) ) )\n  )\n)\n",
      "(kicad_symbol_lib\n  {SYM}\n)\n"},
     {"hash_after_text", "dev", "(kicad_symbol_lib\n  (symbol \"dev\" #(pin) a#)\n)\n",
      "(kicad_symbol_lib\n  {SYM}\n)\n"},
