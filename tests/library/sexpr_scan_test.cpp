@@ -1,0 +1,65 @@
+// The eight-bytes-at-a-time list skip against a byte-by-byte reading of
+// KiCad's rules, on random texts dense in the bytes that matter, so every
+// alignment of a quote, an escape, a '#' and a line feed within a word is met.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "library/sexpr_scan.h"
+
+namespace pinwright {
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// KiCad's reader, one byte at a time: from just inside the list at `at`
+// to just past its closing parenthesis.
+bool reference_skip(const std::string& text, std::size_t& at) {
+    int depth = 1;
+    while (at < text.size()) {
+        const char c = text[at++];
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0) return true;
+        } else if (c == '"') {
+            for (;;) {
+                if (at >= text.size() || text[at] == '\n') return false;
+                const char d = text[at++];
+                if (d == '"') break;
+                if (d == '\\') {
+                    if (at >= text.size() || text[at] == '\n') return false;
+                    ++at;
+                }
+            }
+        } else if (c == '#') {
+            std::size_t back = at - 1;
+            while (blank(text[back - 1])) --back;
+            if (text[back - 1] != '\n') continue;
+            at = text.find('\n', at);
+            if (at == std::string::npos) return false;
+        }
+    }
+    return false;
+}
+
+TEST(skipping_a_list, agrees_with_kicads_rules_byte_by_byte) {
+    std::mt19937 random(16);
+    const std::string bytes = "(()\"\"\\#\n\n \t\rab";
+    for (int round = 0; round < 200000; ++round) {
+        std::string text = "(";
+        const std::size_t length = random() % 48;
+        for (std::size_t k = 0; k < length; ++k) text += bytes[random() % bytes.size()];
+        std::size_t expected = 1;
+        const bool closes = reference_skip(text, expected);
+        const char* p = text.data() + 1;
+        ASSERT_EQ(skip_to_close(p, text.data() + text.size()), closes) << ::testing::PrintToString(text);
+        if (closes) {
+            ASSERT_EQ(static_cast<std::size_t>(p - text.data()), expected) << ::testing::PrintToString(text);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pinwright
