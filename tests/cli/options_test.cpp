@@ -112,6 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         rejection_case{{"--name", "~\"", "a"}, "Device name cannot begin with \"~\": \"~\"\""},
         rejection_case{{"--name", "~ x", "a"},
                        "Device name cannot be empty or contain white space: \"~ x\""},
+        // KiCad reads a library's lines as UTF-8; each stray byte is shown.
+        rejection_case{{"--name", "\xb5" "A", "a"}, "Device name must be UTF-8 text: \"\\xB5A\""},
+        rejection_case{{"--name", "\xC2\xB5-\xC0\xAF", "a"},
+                       "Device name must be UTF-8 text: \"\xC2\xB5-\\xC0\\xAF\""},
+        rejection_case{{"--name", "~\xff", "a"}, "Device name cannot begin with \"~\": \"~\xff\""},
         rejection_case{{"a", "--library"},
                        "missing value for --library... use --help to get options"},
         rejection_case{{"--library", "parts.kicad", "a"},

@@ -1,14 +1,17 @@
 // Runs the whole program in-process on an argument vector made from the
 // input (arguments separated by NUL bytes, the invocation name fixed), in a
 // private folder that holds a library made earlier, one good and one
-// broken library of each format and a pin table, and aborts when a run
-// breaks what must always hold:
+// broken library of each format, KiCad libraries with comment lines and
+// with lone-CR line ends, and a pin table, and aborts when a run breaks
+// what must always hold:
 //   - the status is 0 or 1;
 //   - status 0 leaves exactly one new or changed file, the one "Saving
 //     library to: " named: a new library is well formed with as many pin
 //     lines as "Pins: " counted; a library added to still reads as one and
 //     holds the symbol exactly once, with that many pins, and what it held
 //     before;
+//   - a library written holds only UTF-8 text, without NUL bytes, however
+//     the names and the table were encoded;
 //   - status 1 leaves the folder exactly as it was.
 // The arguments end at one that is "=TABLE="; what follows it is the pin
 // table, both the file pins.csv and standard input.
@@ -53,6 +56,21 @@ const std::map<std::string, std::string> libraries = {
      "  (symbol \"first\" (in_bom yes) (on_board yes)\n"
      "    (property \"Value\" \"a \\\"quoted\\\" (text)\" (id 1) (at 0 0 0))\n"
      "  )\n)\n"},
+    // KiCad skips a line whose first non-blank byte is '#', whatever it
+    // holds: here a commented-out namesake of "first" and a note with a
+    // lone quote and parenthesis.
+    {"notes.kicad_sym",
+     "# made by hand (\n(kicad_symbol_lib (version 20211014) (generator kicad_symbol_editor)\n"
+     "#  (symbol \"first\" (pin_names (offset 1.016)) (in_bom yes) (on_board yes)\n"
+     "#  )\n"
+     "  (symbol \"first\" (in_bom yes) (on_board yes)\n"
+     "    # 5\" LCD :)\n"
+     "    (property \"Reference\" \"#U\" (id 0) (at 0 0 0))\n"
+     "  )\n)\n"},
+    // Lines that end in a lone CR: one line to KiCad.
+    {"cr.kicad_sym",
+     "(kicad_symbol_lib (version 20211014) (generator kicad_symbol_editor)\r"
+     "  (symbol \"first\" (in_bom yes) (on_board yes))\r)\r"},
     {"bad.lib", "EESchema-LIBRARY Version 2.3\nDEF x\n#End Library\n"},
     {"bad.kicad_sym", "(kicad_symbol_lib (symbol \"x\")\n"},
 };
@@ -194,7 +212,8 @@ std::size_t count(std::string_view text, std::string_view what) {
 // Every byte of the old library outside the place the symbol was to go
 // is still there, in order; returns what stands in that place now, less
 // the line breaks the splice asked for.
-std::string check_kept(const std::string& old, const std::string& text, const pinwright::splice& at) {
+std::string check_kept(const std::string& old, const std::string& text, const pinwright::splice& at,
+                       char line_break = '\n') {
     const std::size_t kept_after = old.size() - at.end;
     if (text.compare(0, at.begin, old, 0, at.begin) != 0 ||
         text.size() < at.begin + kept_after ||
@@ -202,11 +221,11 @@ std::string check_kept(const std::string& old, const std::string& text, const pi
         fail("the library lost bytes outside the symbol's place");
     std::string middle = text.substr(at.begin, text.size() - kept_after - at.begin);
     if (at.break_before) {
-        if (middle.empty() || middle.front() != '\n') fail("no line break before the symbol");
+        if (middle.empty() || middle.front() != line_break) fail("no line break before the symbol");
         middle.erase(0, 1);
     }
     if (at.break_after) {
-        if (middle.empty() || middle.back() != '\n') fail("no line break after the symbol");
+        if (middle.empty() || middle.back() != line_break) fail("no line break after the symbol");
         middle.pop_back();
     }
     return middle;
@@ -236,8 +255,22 @@ void check_legacy_addition(const std::string& old, const std::string& text,
         fail("the symbol is in the library more than once");
 }
 
+// The text KiCad reads: each comment line (its first non-blank byte a
+// '#'; lines end at LF) made blank.
+std::string without_comments(std::string text) {
+    for (std::size_t begin = 0; begin < text.size();) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        const std::size_t first = text.find_first_not_of(" \t\r\v\f", begin);
+        if (first < end && text[first] == '#') std::fill(text.begin() + first, text.begin() + end, ' ');
+        begin = end + 1;
+    }
+    return text;
+}
+
 // The same for KiCad 6: it still parses, and the symbol's text, found by
-// its escaped name, is there once with `pins` pins.
+// its escaped name, is there once with `pins` pins, in the library's own
+// line ending; a library of lone CRs gets no LF.
 void check_kicad_addition(const std::string& old, const std::string& text,
                           std::string_view name, long pins,
                           const pinwright::run_settings& settings) {
@@ -246,23 +279,26 @@ void check_kicad_addition(const std::string& old, const std::string& text,
                                    (settings.texts.description.empty() ? 0 : 3) +
                                    (filters_of(settings).empty() ? 0 : 3);
     pinwright::splice at;
+    const bool cr_only = old.find('\n') == std::string::npos && old.find('\r') != std::string::npos;
+    const std::string line_break = cr_only ? "\r" : "\n";
     if (!old.empty()) {
         if (pinwright::find_kicad_place(old, name, at)) fail("an unreadable library was added to");
-        std::string block = check_kept(old, text, at);
+        std::string block = check_kept(old, text, at, line_break[0]);
         if (!at.replaces) {
             if (block.rfind("  (symbol ", 0) != 0) fail("an added symbol is not indented");
             block.erase(0, 2);
         }
-        const std::size_t lines = count(block, "\n") + 1;
-        if (block.rfind("(symbol ", 0) != 0 || !block.ends_with("\n  )") ||
+        const std::size_t lines = count(block, line_break) + 1;
+        if (block.rfind("(symbol ", 0) != 0 || !block.ends_with(line_break + "  )") ||
             (pins >= 0 && lines != static_cast<std::size_t>(22 + 4 * pins) + properties))
             fail("the symbol's text is malformed");
+        if (cr_only && text.find('\n') != std::string::npos) fail("a library of lone CRs got an LF");
     }
     if (const auto reason = pinwright::find_kicad_place(text, name, at))
         fail("the library no longer reads: " + reason->reason);
     if (!at.replaces) fail("the symbol is not in the library");
     const std::string head = "(symbol \"" + pinwright::kicad_symbol_name(name) + "\" (";
-    if (count(text, head) != 1) fail("the symbol is in the library more than once");
+    if (count(without_comments(text), head) != 1) fail("the symbol is in the library more than once");
     const std::string block = text.substr(at.begin, at.end - at.begin);
     if (pins >= 0 && static_cast<long>(count(block, "(pin ")) != pins)
         fail("the symbol has the wrong number of pins");
@@ -314,6 +350,9 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
         fail("wrote " + changed[0] + " but was to write " + settings.libname);
     if (after.size() > seeded.size() + 1) fail("a stray file was left behind");
     const std::string& library = after.at(changed[0]);
+    // KiCad reads every line as UTF-8 and drops the pin or symbol of a line
+    // it cannot convert; the seeded libraries are all UTF-8.
+    if (!pinwright::is_utf8(library)) fail("the library holds a NUL or text that is not UTF-8");
 
     const auto old = seeded.find(changed[0]);
     const bool added = settings.add_to_library && old != seeded.end() && !old->second.empty();

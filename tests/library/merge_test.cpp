@@ -21,13 +21,17 @@ using testing::write_file;
 
 // The text a run puts in place of "{SYM}": the symbol `name` with the one
 // pin "a", from its first keyword to its last parenthesis or ENDDEF.
-std::string symbol_text(library_format format, std::string_view name, bool crlf) {
+// Its lines end as the library's first line break does: LF, CR LF, or a
+// lone CR in a library without LF.
+std::string symbol_text(library_format format, std::string_view name, std::string_view library) {
     const testing::pins_in_order given{name, symbol_layout::DIL, {"a"}};
     const symbol sym = testing::symbol_of(given);
     splice in_place;
     in_place.replaces = true;
     text_sink out;
-    out.use_crlf(crlf);
+    const std::size_t first_end = library.find('\n');
+    out.use_line_end(first_end != std::string::npos && first_end > 0 && library[first_end - 1] == '\r',
+                     first_end == std::string::npos && library.find('\r') != std::string::npos);
     if (format == library_format::kicad)
         write_kicad_symbol(out, sym, in_place);
     else
@@ -82,9 +86,7 @@ TEST_P(merging, puts_the_symbol_in_its_place_and_keeps_every_other_byte) {
     }
     ASSERT_EQ(result.status, 0) << result.err;
     std::string expected = c.expected;
-    const std::size_t first_end = c.library.find('\n');
-    const bool crlf = first_end != std::string::npos && first_end > 0 && c.library[first_end - 1] == '\r';
-    expected.replace(expected.find("{SYM}"), 5, symbol_text(format, name(), crlf));
+    expected.replace(expected.find("{SYM}"), 5, symbol_text(format, name(), c.library));
     EXPECT_EQ(read_file(file), expected);
     EXPECT_EQ(entries("."), std::vector<std::string>{file});
 
@@ -229,6 +231,29 @@ const merge_case kicad_cases[] = {
     {"first_of_two_namesakes", "dev", "(kicad_symbol_lib (symbol \"dev\") (symbol \"dev\"))",
      "(kicad_symbol_lib {SYM} (symbol \"dev\"))"},
     {"white_space_around", "dev", "\n  (kicad_symbol_lib)\n\n", "\n  (kicad_symbol_lib\n  {SYM}\n)\n\n"},
+    // A line whose first non-blank byte is '#' is white space to KiCad,
+    // whatever it holds; a '#' after other text is part of an atom.
+    {"commented_out_namesake", "dev",
+     "(kicad_symbol_lib (version 20211014)\n#  (symbol \"dev\" (pin)\n  #  )\n  (symbol \"x\")\n)\n",
+     "(kicad_symbol_lib (version 20211014)\n#  (symbol \"dev\" (pin)\n  #  )\n  (symbol \"x\")\n  {SYM}\n)\n"},
+    {"parenthesis_and_quote_in_comments", "dev",
+     "(kicad_symbol_lib\n  (symbol \"dev\" (in_bom yes) (on_board yes)\n    # 5\" LCD :)\n"
+     "\t# (((\n    (pin passive line)\n# ) ) )\n  )\n)\n",
+     "(kicad_symbol_lib\n  {SYM}\n)\n"},
+    {"hash_after_text", "dev", "(kicad_symbol_lib\n  (symbol \"dev\" #(pin) a#)\n)\n",
+     "(kicad_symbol_lib\n  {SYM}\n)\n"},
+    {"comment_before_the_closing", "dev", "# made by hand (\n(kicad_symbol_lib\n  (symbol \"x\")\n# end )\n)\n",
+     "# made by hand (\n(kicad_symbol_lib\n  (symbol \"x\")\n# end )\n  {SYM}\n)\n"},
+    {"commented_out_root", "dev", "# (kicad_symbol_lib)\n", "", "not a KiCad symbol library (line 1)"},
+    {"comment_to_the_end", "dev", "(kicad_symbol_lib\n  (symbol \"x\"\n  # )\n", "",
+     "not a KiCad symbol library (line 2)"},
+    // A lone CR is white space, not a line break; a file that holds no LF
+    // gets lone CRs.
+    {"cr_only_new_symbol", "dev", "(kicad_symbol_lib (version 20211014)\r  (symbol \"x\")\r)\r",
+     "(kicad_symbol_lib (version 20211014)\r  (symbol \"x\")\r  {SYM}\r)\r"},
+    {"cr_only_symbol", "x", "(kicad_symbol_lib\r  (symbol \"x\")\r)", "(kicad_symbol_lib\r  {SYM}\r)"},
+    {"hash_after_a_lone_cr", "dev", "(kicad_symbol_lib\n  (symbol \"dev\" (a)\r#)\n)\n",
+     "(kicad_symbol_lib\n  {SYM}\n)\n"},
     // A refusal names the line of the first byte that cannot be part of a
     // library, or of the innermost list or string a text ends in.
     {"other_root", "dev", "(kicad_sch (version 20211123))\n", "",
@@ -246,6 +271,13 @@ const merge_case kicad_cases[] = {
      "not a KiCad symbol library (line 2)"},
     {"unended_top_string", "dev", "(kicad_symbol_lib\n\n \"x)\n", "",
      "not a KiCad symbol library (line 3)"},
+    // KiCad ends a string with its line, and refuses it unclosed there.
+    {"string_across_lines", "dev", "(kicad_symbol_lib\n  (symbol \"x\" (property \"a\nb\"))\n)\n", "",
+     "not a KiCad symbol library (line 2)"},
+    {"escaped_line_feed", "dev", "(kicad_symbol_lib\n  (symbol \"x\" (property \"a\\\nb\"))\n)\n", "",
+     "not a KiCad symbol library (line 2)"},
+    {"top_string_across_lines", "dev", "(kicad_symbol_lib\n \"x\n\")\n", "",
+     "not a KiCad symbol library (line 2)"},
     {"text_after_root", "dev", "(kicad_symbol_lib)\n(kicad_symbol_lib)\n", "",
      "not a KiCad symbol library (line 2)"},
     {"blank_file", "dev", " \n", "", "not a KiCad symbol library (line 1)"},
