@@ -6,10 +6,10 @@ _pinwright() {
     # pinwright reads option words ignoring case, and so does this.
     case ${prev,,} in
     --type)
-        mapfile -t COMPREPLY < <(compgen -W "DIL QUAD LINE" -- "${cur^^}")
+        mapfile -t COMPREPLY < <(compgen -W "DIL QUAD LINE BLOCK" -- "${cur^^}")
         return
         ;;
-    --name)
+    --name | --reference | --footprint | --datasheet | --description | --keywords | --fp_filters)
         COMPREPLY=()
         return
         ;;
@@ -33,7 +33,7 @@ _pinwright() {
         return
         ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W "--help --version --name --type --quiet --auto_pin_type --library --pins" -- "${cur,,}")
+    mapfile -t COMPREPLY < <(compgen -W "--help --version --name --type --quiet --auto_pin_type --klc --library --pins --reference --footprint --datasheet --description --keywords --fp_filters" -- "${cur,,}")
 }
 
 complete -F _pinwright pinwright

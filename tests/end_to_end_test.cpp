@@ -222,18 +222,26 @@ TEST_F(whole_run, prints_the_help_text_line_by_line) {
               "\n"
               "options:\n"
               "--name name_of_the_device   default: output\n"
-              "--type (DIL|QUAD|LINE)  default: DIL\n"
+              "--type (DIL|QUAD|LINE|BLOCK)  default: DIL\n"
               "--quiet\n"
               "--auto_pin_type\n"
+              "--klc   KiCad Library Conventions: 100-mil grid, 50-mil text\n"
               "--library file.lib|file.kicad_sym   add the symbol to this library\n"
               "--pins table.csv|-   number,name[,type], or columns named in a header\n"
+              "--reference prefix   default: U\n"
+              "--footprint library:footprint\n"
+              "--datasheet url\n"
+              "--description text   .kicad_sym only\n"
+              "--keywords text   .kicad_sym only\n"
+              "--fp_filters \"pattern pattern...\"\n"
               "--version\n"
               "\n"
               "examples:\n"
               "pinwright pin1 pin2 pin3 pin4 pin5 pin6\n"
               "pinwright --name my_simple_device --type QUAD pin1 pin2 pin3 pin4 pin5 pin6 pin7 pin8\n"
               "pinwright 3 pin3 2 pin2 1 pin1 4 pin4 5 pin5 6 pin6\n"
-              "pinwright --name my_part --library my_parts.kicad_sym pin1 pin2 pin3 pin4\n");
+              "pinwright --name my_part --library my_parts.kicad_sym pin1 pin2 pin3 pin4\n"
+              "pinwright --type BLOCK --name NE555 --library my_parts.kicad_sym --pins ne555.csv\n");
 }
 
 TEST_F(whole_run, options_after_the_pins_become_pin_names) {

@@ -110,8 +110,10 @@ TEST_P(bash_completion, offers_what_fits_the_word) {
     EXPECT_EQ(replies, c.replies);
 }
 
-const std::vector<std::string> all_options{"--help",  "--version",       "--name",    "--type",
-                                           "--quiet", "--auto_pin_type", "--library", "--pins"};
+const std::vector<std::string> all_options{
+    "--help",      "--version",   "--name",      "--type",       "--quiet",
+    "--auto_pin_type", "--klc",   "--library",   "--pins",       "--reference",
+    "--footprint", "--datasheet", "--description", "--keywords", "--fp_filters"};
 
 INSTANTIATE_TEST_SUITE_P(
     cases, bash_completion,
@@ -121,10 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
                       completion_case{"pinwright --v", {"--version"}},
                       completion_case{"pinwright --li", {"--library"}},
                       completion_case{"pinwright a b --q", {"--quiet"}},
-                      completion_case{"pinwright --type \"\"", {"DIL", "QUAD", "LINE"}},
+                      completion_case{"pinwright --type \"\"", {"DIL", "QUAD", "LINE", "BLOCK"}},
                       completion_case{"pinwright --Type q", {"QUAD"}},
                       completion_case{"pinwright --name \"\"", {}},
                       completion_case{"pinwright --name --q", {}},
+                      completion_case{"pinwright --fp_filters \"\"", {}},
+                      completion_case{"pinwright --kl", {"--klc"}},
                       completion_case{"pinwright pin1 x", {}}));
 
 class library_completion : public testing::scratch_folder {};

@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,7 +47,9 @@ run_result run_program(const std::vector<std::string>& args, const std::string& 
     return result;
 }
 
-run_result spawn_program(const std::vector<std::string>& args) {
+run_result spawn_program(const std::vector<std::string>& args,
+                         const std::function<void()>& in_child,
+                         const std::function<void(pid_t)>& started) {
     std::vector<char*> argv{const_cast<char*>(PINWRIGHT_BINARY)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -59,12 +62,16 @@ run_result spawn_program(const std::vector<std::string>& args) {
     if (child == 0) {
         dup2(fileno(out), 1);
         dup2(fileno(err), 2);
+        if (in_child) in_child();
         execv(argv[0], argv.data());
         _exit(127);
     }
+    if (started) started(child);
     int status = 0;
-    waitpid(child, &status, 0);
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.peak_kib = usage.ru_maxrss;
     result.out = drain(out);
     result.err = drain(err);
     return result;

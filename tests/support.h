@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,17 +31,22 @@ struct pins_in_order {
 symbol symbol_of(const pins_in_order& given);
 
 struct run_result {
-    int status = -1;
+    int status = -1;  // 128 + the signal for a run a signal ended
     std::string out;
     std::string err;
+    long peak_kib = 0;  // the peak resident size of a spawned run
 };
 
 // Runs the program in-process with "pinwright" as the invocation name and
 // `input` as its standard input.
 run_result run_program(const std::vector<std::string>& args, const std::string& input = "");
 
-// Runs the built executable with these arguments (invocation name added).
-run_result spawn_program(const std::vector<std::string>& args);
+// Runs the built executable with these arguments (invocation name added);
+// `in_child` runs in the new process just before the program starts (to
+// set limits, or a user), `started` in this one once it runs.
+run_result spawn_program(const std::vector<std::string>& args,
+                         const std::function<void()>& in_child = {},
+                         const std::function<void(pid_t)>& started = {});
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& text);

@@ -1,5 +1,6 @@
 #include "cli/driver.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -58,9 +59,7 @@ int report(const console& io, const failure& f) {
 
 int reject(const console& io, std::string text) { return report(io, rejection(std::move(text))); }
 
-}  // namespace
-
-int run(arguments args, const console& io) {
+int run_checked(arguments args, const console& io) {
     const found_options found = find_options(args);
     if (found.at("--version") != 0 && found.at("--help") == 0) {
         print(io.out, version_line);
@@ -94,7 +93,8 @@ int run(arguments args, const console& io) {
     }
 
     const symbol_request request{settings.name,       settings.type,        pins.pins,
-                                 settings.auto_types, pins.max_name_strlen, pins.units};
+                                 settings.auto_types, pins.max_name_strlen, settings.texts,
+                                 settings.klc,        pins.units};
     const std::optional<symbol> sym = build_symbol(request);
     if (!sym)
         return reject(io, "Symbol too large: its coordinates would not fit the library format");
@@ -103,6 +103,19 @@ int run(arguments args, const console& io) {
     const library_request library{settings.libname, settings.format, settings.add_to_library};
     if (const std::optional<failure> failed = save_library(library, *sym)) return report(io, *failed);
     return 0;
+}
+
+}  // namespace
+
+// A run too large for the memory ends as any other failure: said, status 1,
+// and no file changed, as a library is only ever replaced by its last step.
+int run(arguments args, const console& io) {
+    try {
+        return run_checked(args, io);
+    } catch (const std::bad_alloc&) {
+        say(io.err, "Out of memory: no file was changed");
+        return 1;
+    }
 }
 
 }  // namespace pinwright

@@ -8,6 +8,32 @@ namespace {
 
 option_effect rejected(std::string text) { return {{}, std::move(text)}; }
 
+// The bytes of the well-formed UTF-8 character `text` starts with (no
+// overlong forms, surrogates or values beyond U+10FFFF), or 0.
+std::size_t utf8_length(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else
+        return 0;
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    return length;
+}
+
 // Both formats hold the device name in a quoted field, and the legacy one
 // reads a leading "~" on it as "value hidden", naming another symbol.
 option_effect take_name(std::string_view name, run_settings& settings) {
@@ -16,6 +42,7 @@ option_effect take_name(std::string_view name, run_settings& settings) {
     if (name.front() == '~') return rejected("Device name cannot begin with \"~\": " + quoted(name));
     if (name.find('"') != std::string_view::npos)
         return rejected("Device name cannot contain a double quote: " + quoted(name));
+    if (!is_utf8(name)) return rejected("Device name must be UTF-8 text: " + quoted(shown_bytes(name)));
     settings.name = name;
     settings.libname = std::string(name) + ".lib";
     return {};
@@ -23,7 +50,10 @@ option_effect take_name(std::string_view name, run_settings& settings) {
 
 option_effect take_type(std::string_view keyword, run_settings& settings) {
     static constexpr std::pair<std::string_view, symbol_layout> layouts[] = {
-        {"DIL", symbol_layout::DIL}, {"QUAD", symbol_layout::QUAD}, {"LINE", symbol_layout::LINE}};
+        {"DIL", symbol_layout::DIL},
+        {"QUAD", symbol_layout::QUAD},
+        {"LINE", symbol_layout::LINE},
+        {"BLOCK", symbol_layout::BLOCK}};
     for (const auto& [word, layout] : layouts) {
         if (equals_ignore_case(keyword, word)) {
             settings.type = layout;
@@ -66,18 +96,98 @@ option_effect take_auto_types(std::string_view, run_settings& settings) {
     return {};
 }
 
+option_effect take_klc(std::string_view, run_settings& settings) {
+    settings.klc = true;
+    return {};
+}
+
+// A field's text goes in a quoted string of either format, which cannot hold
+// a '"' or a control character; both formats are UTF-8.
+std::optional<std::string> field_refusal(std::string_view value) {
+    std::string shown;
+    bool refused = false;
+    for (std::size_t i = 0; i < value.size();) {
+        const std::size_t length = utf8_length(value.substr(i));
+        const unsigned char c = static_cast<unsigned char>(value[i]);
+        if (length == 0 || c == '"' || c < 0x20 || c == 0x7F) {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            shown += "\\x";
+            shown += hex[c >> 4];
+            shown += hex[c & 0xF];
+            refused = true;
+            ++i;
+            continue;
+        }
+        shown.append(value.substr(i, length));
+        i += length;
+    }
+    if (!refused) return std::nullopt;
+    return "Field value cannot hold that character: " + quoted(shown);
+}
+
+option_effect take_reference(std::string_view prefix, run_settings& settings) {
+    if (prefix.empty()) return {};
+    const std::string_view letters = prefix.starts_with('#') ? prefix.substr(1) : prefix;
+    const bool all_letters = std::all_of(letters.begin(), letters.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+    if (letters.empty() || letters.size() > 8 || !all_letters)
+        return rejected("Reference must be letters: " + quoted(prefix));
+    settings.texts.reference = prefix;
+    return {};
+}
+
+// A field option's value, checked and kept; the legacy format keeps some
+// fields in a separate documentation file this program does not write.
+option_effect take_field(std::string_view value, std::string_view option_word, bool kicad_only,
+                         run_settings& settings, std::string_view& field) {
+    if (value.empty()) return {};
+    if (auto refusal = field_refusal(value)) return rejected(std::move(*refusal));
+    if (kicad_only && settings.format == library_format::legacy)
+        return rejected(std::string(option_word) + " needs a .kicad_sym library");
+    field = value;
+    return {};
+}
+
+option_effect take_footprint(std::string_view value, run_settings& settings) {
+    return take_field(value, "--footprint", false, settings, settings.texts.footprint);
+}
+
+option_effect take_datasheet(std::string_view value, run_settings& settings) {
+    return take_field(value, "--datasheet", false, settings, settings.texts.datasheet);
+}
+
+option_effect take_description(std::string_view value, run_settings& settings) {
+    return take_field(value, "--description", true, settings, settings.texts.description);
+}
+
+option_effect take_keywords(std::string_view value, run_settings& settings) {
+    return take_field(value, "--keywords", true, settings, settings.texts.keywords);
+}
+
+option_effect take_fp_filters(std::string_view value, run_settings& settings) {
+    return take_field(value, "--fp_filters", false, settings, settings.texts.footprint_filters);
+}
+
 // --help and --version end the run before the options are read.
 option_effect take_nothing(std::string_view, run_settings&) { return {}; }
 
 constexpr option options[] = {
     {"--help", false, "", take_nothing},
     {"--name", true, "--name name_of_the_device   default: output", take_name},
-    {"--type", true, "--type (DIL|QUAD|LINE)  default: DIL", take_type},
+    {"--type", true, "--type (DIL|QUAD|LINE|BLOCK)  default: DIL", take_type},
     {"--quiet", false, "--quiet", take_quiet},
     {"--auto_pin_type", false, "--auto_pin_type", take_auto_types},
+    {"--klc", false, "--klc   KiCad Library Conventions: 100-mil grid, 50-mil text", take_klc},
     {"--library", true, "--library file.lib|file.kicad_sym   add the symbol to this library",
      take_library},
     {"--pins", true, "--pins table.csv|-   number,name[,type], or columns named in a header", take_pins},
+    {"--reference", true, "--reference prefix   default: U", take_reference},
+    {"--footprint", true, "--footprint library:footprint", take_footprint},
+    {"--datasheet", true, "--datasheet url", take_datasheet},
+    {"--description", true, "--description text   .kicad_sym only", take_description},
+    {"--keywords", true, "--keywords text   .kicad_sym only", take_keywords},
+    {"--fp_filters", true, "--fp_filters \"pattern pattern...\"", take_fp_filters},
     {"--version", false, "--version", take_nothing},
 };
 
@@ -132,7 +242,8 @@ std::string help_text() {
         "pinwright pin1 pin2 pin3 pin4 pin5 pin6\n"
         "pinwright --name my_simple_device --type QUAD pin1 pin2 pin3 pin4 pin5 pin6 pin7 pin8\n"
         "pinwright 3 pin3 2 pin2 1 pin1 4 pin4 5 pin5 6 pin6\n"
-        "pinwright --name my_part --library my_parts.kicad_sym pin1 pin2 pin3 pin4\n";
+        "pinwright --name my_part --library my_parts.kicad_sym pin1 pin2 pin3 pin4\n"
+        "pinwright --type BLOCK --name NE555 --library my_parts.kicad_sym --pins ne555.csv\n";
     return text;
 }
 
@@ -147,6 +258,67 @@ bool holds_blank(std::string_view text) {
     for (char c : text)
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') return true;
     return false;
+}
+
+namespace {
+
+bool continues(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the UTF-8 sequence that starts at `at`, 0 when none does.
+std::size_t sequence_at(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t k) {
+        return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
+    };
+    const unsigned lead = byte(0);
+    if (lead >= 0x01 && lead <= 0x7F) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return continues(byte(1)) ? 2 : 0;
+    // The second byte's range rules out overlong forms (E0, F0),
+    // surrogates (ED) and code points past U+10FFFF (F4).
+    unsigned low = 0x80, high = 0xBF;
+    std::size_t length = 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (!continues(byte(k))) return 0;
+    return length;
+}
+
+}  // namespace
+
+bool is_utf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = sequence_at(text, at);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+std::string shown_bytes(std::string_view text) {
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();) {
+        if (const std::size_t length = sequence_at(text, at); length != 0) {
+            shown.append(text.substr(at, length));
+            at += length;
+            continue;
+        }
+        constexpr char digits[] = "0123456789ABCDEF";
+        const auto c = static_cast<unsigned char>(text[at++]);
+        shown += "\\x";
+        shown += digits[c >> 4];
+        shown += digits[c & 15];
+    }
+    return shown;
 }
 
 options_outcome read_options(arguments args, const found_options& found, run_settings& settings) {

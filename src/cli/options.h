@@ -68,4 +68,13 @@ bool holds_blank(std::string_view text);
 // `text` in double quotes, as every message shows a name or a value.
 std::string quoted(std::string_view text);
 
+// Whether `text` is UTF-8 (RFC 3629: no overlong forms, no surrogates)
+// without a NUL byte: KiCad reads each line of a library as UTF-8 and
+// drops what it cannot convert.
+bool is_utf8(std::string_view text);
+
+// `text` with each byte that is not part of valid UTF-8 (or is a NUL)
+// written \xHH, so a message shows what the name holds.
+std::string shown_bytes(std::string_view text);
+
 }  // namespace pinwright

@@ -35,8 +35,9 @@ std::string_view append_number(std::size_t number, std::string& text) {
 }  // namespace
 
 std::optional<std::string> check_pin_name(std::string_view name) {
-    if (!holds_blank(name)) return std::nullopt;
-    return "Pin name cannot contain white space: " + quoted(name);
+    if (holds_blank(name)) return "Pin name cannot contain white space: " + quoted(name);
+    if (!is_utf8(name)) return "Pin name must be UTF-8 text: " + quoted(shown_bytes(name));
+    return std::nullopt;
 }
 
 bool reads_as_nonzero(std::string_view text) {

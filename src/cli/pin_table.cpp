@@ -1,15 +1,15 @@
 #include "cli/pin_table.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <span>
-#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -34,6 +34,33 @@ failure at_line(std::string_view file, std::size_t line, std::string what) {
 }
 
 bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The lines of a table, each ending at LF, CR LF or a lone CR, whichever
+// way the spreadsheet that wrote it ends them.
+struct table_lines {
+    std::string_view text;
+    std::size_t at = 0;
+
+    bool next(std::string_view& line) {
+        if (at >= text.size()) return false;
+        std::size_t end = at;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        line = text.substr(at, end - at);
+        at = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
+        return true;
+    }
+};
+
+// Blank lines and comment lines hold no pin.
+bool skipped(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(' ');
+    return first == std::string_view::npos || line[first] == '#';
+}
+
+// A table larger than this is no pin list, and reading on would only
+// fill the memory.
+constexpr std::size_t largest_table = std::size_t{256} << 20;
+
 
 bool holds_white(std::string_view text) { return std::any_of(text.begin(), text.end(), is_white); }
 
@@ -407,8 +434,12 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     std::string_view text = list.table;
     // Spreadsheets begin a UTF-8 export with a byte-order mark.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    const std::size_t line_count =
-        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    // A number beyond the count of lines that may hold a pin can never be a
+    // pin of a table numbered 1..N; blank and comment lines hold none.
+    std::size_t line_count = 0;
+    std::string_view line;
+    for (table_lines lines{text}; lines.next(line);)
+        if (!skipped(line)) ++line_count;
     table_reader table{file, by_function, list, line_count, {}, {}, {}, {}, true, {}, 4, 0};
     table.by_value.assign(table.line_count + 1, 0);
     table.line_of.reserve(table.line_count);
@@ -416,16 +447,12 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     bool past_header = false;
 
     std::size_t number = 0;
-    for (std::size_t begin = 0; begin < text.size();) {
+    for (table_lines lines{text}; lines.next(line);) {
         ++number;
-        std::size_t end = text.find('\n', begin);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(begin, end - begin);
-        begin = end + 1;
-        if (line.ends_with('\r')) line.remove_suffix(1);
-
-        const std::size_t first = line.find_first_not_of(' ');
-        if (first == std::string_view::npos || line[first] == '#') continue;
+        if (skipped(line)) continue;
+        // KiCad would drop a pin line it cannot read as UTF-8.
+        if (line.find('\0') != std::string_view::npos) return at_line(file, number, "a NUL byte");
+        if (!is_utf8(line)) return at_line(file, number, "not UTF-8 text");
         const fields f = split(writable(list.table, line));
         if (!past_header) {
             past_header = true;
@@ -450,22 +477,37 @@ std::optional<failure> read_pin_table(std::FILE* in, std::string_view path, bool
     const auto unreadable = [&](int error) {
         return failure{failure_kind::cannot_read, std::strerror(error), std::string(path)};
     };
+    const auto too_large = [&] {
+        return failure{failure_kind::cannot_read, "larger than 256 MiB", std::string(path)};
+    };
     std::FILE* file = standard_input ? in : std::fopen(std::string(path).c_str(), "rb");
     if (!file) return unreadable(errno);
+    const auto close = [&] {
+        if (!standard_input) std::fclose(file);
+    };
 
     list = {};
     // A file's size is known, so its bytes go in one allocation.
-    std::error_code unknown;
-    if (!standard_input) {
-        const auto size = std::filesystem::file_size(path, unknown);
-        if (!unknown) list.table.reserve(static_cast<std::size_t>(size) + 1);
+    struct stat info;
+    if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (static_cast<std::uint64_t>(info.st_size) > largest_table) {
+            close();
+            return too_large();
+        }
+        list.table.reserve(static_cast<std::size_t>(info.st_size) + 1);
     }
     char block[65536];
     std::size_t n;
     errno = 0;
-    while ((n = std::fread(block, 1, sizeof block, file)) > 0) list.table.append(block, n);
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0) {
+        if (list.table.size() + n > largest_table) {
+            close();
+            return too_large();
+        }
+        list.table.append(block, n);
+    }
     const int error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
-    if (!standard_input) std::fclose(file);
+    close();
     if (error != 0) return unreadable(error);
     return parse_pin_table(path, by_function, list);
 }

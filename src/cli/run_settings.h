@@ -6,6 +6,7 @@
 
 #include "library/formats.h"
 #include "symbol/geometry.h"
+#include "symbol/symbol.h"
 
 namespace pinwright {
 
@@ -25,6 +26,8 @@ struct run_settings {
     int start = 1;  // position of the first pin argument
     bool auto_types = false;
     bool quiet = false;
+    bool klc = false;
+    symbol_texts texts;
 };
 
 }  // namespace pinwright

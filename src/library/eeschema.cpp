@@ -36,6 +36,21 @@ void write_def(text_sink& out, const symbol& sym) {
     out.end_line();
     write_field(out, 0, sym.reference);
     write_field(out, 1, sym.value);
+    // The format reads footprint and datasheet as a pair.
+    if (!sym.footprint.text.empty() || !sym.datasheet.text.empty()) {
+        write_field(out, 2, sym.footprint);
+        write_field(out, 3, sym.datasheet);
+    }
+    if (!sym.footprint_filters.empty()) {
+        out << "$FPLIST";
+        out.end_line();
+        for (std::string_view pattern : sym.footprint_filters) {
+            out << ' ' << pattern;
+            out.end_line();
+        }
+        out << "$ENDFPLIST";
+        out.end_line();
+    }
     out << "DRAW";
     out.end_line();
     // A symbol of one unit draws its body in unit 0, common to all units.

@@ -26,8 +26,13 @@ public:
     bool done() const { return at_ >= text_.size(); }
     char peek() const { return text_[at_]; }
 
+    // White space and comment lines.
     void skip_space() {
-        while (at_ < text_.size() && is_space(text_[at_])) ++at_;
+        for (;;) {
+            while (at_ < text_.size() && is_space(text_[at_])) ++at_;
+            if (at_ == text_.size() || text_[at_] != '#' || !opens_comment(text_, at_)) return;
+            at_ = std::min(text_.find('\n', at_), text_.size());
+        }
     }
 
     // An atom; empty when none stands here.
@@ -37,14 +42,16 @@ public:
         return text_.substr(start, at_ - start);
     }
 
-    // A quoted string, its escapes undone; false when it never ends.
+    // A quoted string, its escapes undone; false when it does not end on
+    // its line.
     bool quoted(std::string& value) {
         ++at_;
         while (at_ < text_.size()) {
             char c = text_[at_++];
             if (c == '"') return true;
+            if (c == '\n') return false;
             if (c == '\\') {
-                if (at_ >= text_.size()) return false;
+                if (at_ >= text_.size() || text_[at_] == '\n') return false;
                 c = unescape(text_[at_++]);
             }
             value += c;
@@ -102,10 +109,6 @@ std::optional<failure> find_kicad_place(std::string_view library, std::string_vi
                                         splice& at) {
     const std::string name = kicad_symbol_name(device);
     at = {};
-    const std::size_t first_line_end = library.find('\n');
-    at.crlf = first_line_end != std::string_view::npos && first_line_end > 0 &&
-              library[first_line_end - 1] == '\r';
-
     reader in(library);
     in.skip_space();
     if (in.done() || in.peek() != '(') return broken_at(library, in.at());
@@ -114,6 +117,14 @@ std::optional<failure> find_kicad_place(std::string_view library, std::string_vi
     in.skip_space();
     const std::size_t head = in.at();
     if (in.atom() != "kicad_symbol_lib") return broken_at(library, head);
+
+    // The ending of the first line break, known once the text is a library:
+    // a file that is not one is refused on its first bytes.
+    const std::size_t first_line_end = library.find('\n');
+    if (first_line_end != std::string_view::npos)
+        at.crlf = first_line_end > 0 && library[first_line_end - 1] == '\r';
+    else
+        at.cr_only = library.find('\r') != std::string_view::npos;
 
     bool placed = false;
     for (;;) {
@@ -168,7 +179,7 @@ std::optional<failure> find_kicad_place(std::string_view library, std::string_vi
     std::size_t line_start = close;
     while (line_start > 0 && (library[line_start - 1] == ' ' || library[line_start - 1] == '\t'))
         --line_start;
-    if (library[line_start - 1] == '\n') {
+    if (library[line_start - 1] == (at.cr_only ? '\r' : '\n')) {
         at.begin = at.end = line_start;
     } else {
         at.begin = at.end = close;

@@ -225,6 +225,19 @@ void write_kicad_symbol(text_sink& out, const symbol& sym, const splice& at) {
     // KiCad 6 marks units that are not interchangeable with an empty
     // property, shown though it draws nothing, as it saves the legacy 'L'.
     if (sym.units.size() > 1) put_property(out, "ki_locked", {}, {}, id++);
+    // KiCad keeps these hidden at the origin, and only when they say something.
+    const symbol_field hidden{{}, {}, 50, false, false};
+    if (!sym.keywords.empty()) put_property(out, "ki_keywords", hidden, sym.keywords, id++);
+    if (!sym.description.empty())
+        put_property(out, "ki_description", hidden, sym.description, id++);
+    if (!sym.footprint_filters.empty()) {
+        std::string filters;
+        for (std::string_view pattern : sym.footprint_filters) {
+            if (!filters.empty()) filters += ' ';
+            filters += pattern;
+        }
+        put_property(out, "ki_fp_filters", hidden, filters, id++);
+    }
 
     // One unit draws its body in unit 0, common to all units; each of
     // several draws its own beside its pins.

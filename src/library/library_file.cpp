@@ -1,6 +1,7 @@
 #include "library/library_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,11 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string reason(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+const char* const changed_meanwhile = "it changed while it was being read";
+
+// KiCad's line reader refuses a longer line, its line feed included.
+constexpr std::size_t longest_kicad_line = 1000000;
 
 // The new file has to live in the library's own folder for the rename to
 // replace it in one step.
@@ -47,6 +54,98 @@ int resolve_links(std::string& path) {
     return ELOOP;
 }
 
+// What a signal handler needs to know, the one mutable state at namespace
+// scope: a handler is given nothing but the signal, so the temporary file
+// to remove and the mapping to patch must be found here. The path is
+// written only while the signals that read it are blocked, and it is a
+// plain buffer, as a handler may not allocate.
+struct handler_state {
+    char temporary[4096];  // the temporary file to remove; empty for none
+    char* mapped;          // the library's mapping, [mapped, mapped + mapped_size)
+    std::size_t mapped_size;
+    std::size_t page_size;
+    volatile std::sig_atomic_t lost_bytes;  // the mapped file was cut short
+};
+handler_state state{};
+
+constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The run dies of the signal, as whoever sent it expects, but first takes
+// its temporary file with it.
+extern "C" void on_interrupt(int signal) {
+    if (state.temporary[0] != '\0') ::unlink(state.temporary);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(signal, &fallback, nullptr);
+    // Blocked until the handler returns, then the default action ends the run.
+    ::raise(signal);
+}
+
+// A mapped page past the end of a file that shrank: the rest of the
+// mapping reads as zeros from then on, and the run learns that the text
+// it read is not the library's.
+extern "C" void on_bus_error(int signal, siginfo_t* info, void*) {
+    char* const address = static_cast<char*>(info->si_addr);
+    if (state.mapped && address >= state.mapped && address < state.mapped + state.mapped_size) {
+        const auto at = reinterpret_cast<std::uintptr_t>(address) & ~(state.page_size - 1);
+        char* const page = reinterpret_cast<char*>(at);
+        if (::mmap(page, static_cast<std::size_t>(state.mapped + state.mapped_size - page),
+                   PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            state.lost_bytes = 1;
+            return;
+        }
+    }
+    // Not the library's: the fault happens again and ends the run as it would have.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(signal, &fallback, nullptr);
+}
+
+sigset_t interrupt_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : interrupts) sigaddset(&set, signal);
+    return set;
+}
+
+// The signal handling of one save, undone when it ends. A signal the
+// caller ignores stays ignored. A file size limit reads as a failed write
+// (EFBIG) rather than killing the run.
+class signal_watch {
+public:
+    signal_watch() {
+        for (std::size_t k = 0; k < std::size(interrupts); ++k) {
+            ::sigaction(interrupts[k], nullptr, &old_[k]);
+            if (old_[k].sa_handler == SIG_IGN) continue;
+            struct sigaction action {};
+            action.sa_handler = on_interrupt;
+            sigfillset(&action.sa_mask);
+            ::sigaction(interrupts[k], &action, nullptr);
+        }
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &old_file_size_);
+        struct sigaction bus {};
+        bus.sa_sigaction = on_bus_error;
+        bus.sa_flags = SA_SIGINFO;
+        ::sigaction(SIGBUS, &bus, &old_bus_);
+        state.page_size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    }
+    ~signal_watch() {
+        for (std::size_t k = 0; k < std::size(interrupts); ++k)
+            ::sigaction(interrupts[k], &old_[k], nullptr);
+        ::sigaction(SIGXFSZ, &old_file_size_, nullptr);
+        ::sigaction(SIGBUS, &old_bus_, nullptr);
+    }
+    signal_watch(const signal_watch&) = delete;
+    signal_watch& operator=(const signal_watch&) = delete;
+
+private:
+    struct sigaction old_[std::size(interrupts)];
+    struct sigaction old_file_size_;
+    struct sigaction old_bus_;
+};
+
 // Holds an exclusive lock on a folder while it lives. The folder, unlike
 // the library, is never replaced by the rename, so every run locks the same
 // thing; the lock is gone with the process, however it ends, and leaves no
@@ -68,65 +167,88 @@ private:
     int fd_ = -1;
 };
 
+// Only a regular file of one name can be replaced by a rename without harm:
+// the rename would turn a device or a FIFO into a file, and leave the other
+// names of a hard-linked file with the old text. Empty when it can.
+std::string cannot_replace(const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) return reason(EISDIR);
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    if (info.st_nlink > 1)
+        return "it has " + std::to_string(info.st_nlink) + " links; the others would keep the old text";
+    return {};
+}
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The file a run read, as it was then; a change time is checked too, as
+// a modification time can be set back.
+struct file_identity {
+    bool exists = false;
+    struct stat info {};
+
+    bool still_there(const std::string& path) const {
+        struct stat now;
+        if (::stat(path.c_str(), &now) != 0) return !exists && errno == ENOENT;
+        return exists && now.st_dev == info.st_dev && now.st_ino == info.st_ino &&
+               now.st_size == info.st_size && same_time(now.st_mtim, info.st_mtim) &&
+               same_time(now.st_ctim, info.st_ctim);
+    }
+};
+
 // The whole of an existing library, mapped rather than read: a large
 // library is mostly bytes that are kept, and a copy of it in fresh memory
 // costs more than writing it out again. Runs of this program that could
-// change it wait for the folder lock; another program that cut the file
-// short meanwhile would end the run before its rename, the library as that
-// program left it.
+// change it wait for the folder lock; another program that changes it
+// meanwhile is caught before the rename (file_identity), and one that cuts
+// it short under the mapping leaves zeros behind (on_bus_error) rather
+// than ending the run.
 class library_text {
 public:
-    // 0, or the errno; a missing file reads as empty.
-    int read(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return errno == ENOENT ? 0 : errno;
-        int error = 0;
-        struct stat info;
-        if (::fstat(fd, &info) != 0) {
-            error = errno;
-        } else if (S_ISDIR(info.st_mode)) {
-            error = EISDIR;
-        } else if (info.st_size > 0) {
-            size_ = static_cast<std::size_t>(info.st_size);
-            void* data = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // Empty, or why the library cannot be added to; a missing file reads
+    // as empty.
+    std::string read(const std::string& path, file_identity& identity) {
+        // Looked at before it is opened, as opening a device can act on it.
+        if (::stat(path.c_str(), &identity.info) != 0)
+            return errno == ENOENT ? std::string() : reason(errno);
+        if (std::string refusal = cannot_replace(identity.info); !refusal.empty()) return refusal;
+        // Not blocking, in case a FIFO took its place meanwhile.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return reason(errno);
+        std::string refusal;
+        if (::fstat(fd, &identity.info) != 0)
+            refusal = reason(errno);
+        else
+            refusal = cannot_replace(identity.info);
+        // Write protection is its owner's word, as for cp; root may still write.
+        if (refusal.empty() && ::access(path.c_str(), W_OK) != 0 && errno == EACCES)
+            refusal = reason(EACCES);
+        identity.exists = true;
+        if (refusal.empty() && identity.info.st_size > 0) {
+            const auto size = static_cast<std::size_t>(identity.info.st_size);
+            // Not populated up front: a file that is no library is refused on
+            // its first bytes, however large it is.
+            void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
             if (data == MAP_FAILED) {
-                error = errno;
-                size_ = 0;
+                refusal = reason(errno);
             } else {
-                data_ = static_cast<const char*>(data);
+                ::madvise(data, size, MADV_SEQUENTIAL);
+                state.mapped = static_cast<char*>(data);
+                state.mapped_size = size;
+                state.lost_bytes = 0;
             }
         }
         ::close(fd);
-        return error;
+        return refusal;
     }
-    std::string_view text() const { return {data_, size_}; }
+    std::string_view text() const { return {state.mapped, state.mapped_size}; }
     ~library_text() {
-        if (data_) ::munmap(const_cast<char*>(data_), size_);
+        if (state.mapped) ::munmap(state.mapped, state.mapped_size);
+        state.mapped = nullptr;
+        state.mapped_size = 0;
     }
-
-private:
-    const char* data_ = nullptr;
-    std::size_t size_ = 0;
 };
-
-// Exclusive creation ("x") never opens an existing file or follows a planted
-// link, so the name only has to be unlikely, not secret.
-std::FILE* create_beside(const std::string& target, std::string& path) {
-    std::uint64_t state =
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        static_cast<std::uint64_t>(::getpid()) << 32;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        char suffix[16];
-        char* end = std::to_chars(suffix, suffix + sizeof suffix, state >> 1, 16).ptr;
-        path = folder_of(target) + ".pinwright-" +
-               std::string(suffix, static_cast<std::size_t>(end - suffix)) + ".tmp";
-        errno = 0;
-        if (std::FILE* file = std::fopen(path.c_str(), "wx")) return file;
-        if (errno != EEXIST) return nullptr;
-    }
-    return nullptr;
-}
 
 // What goes into the new file: a library of its own, or the old text with
 // the symbol spliced in.
@@ -141,53 +263,160 @@ struct new_text {
             format.write_library(out, sym);
             return;
         }
-        out.use_crlf(at.crlf);
+        out.use_line_end(at.crlf, at.cr_only);
         out.write_through(old.substr(0, at.begin));
         format.write_symbol(out, sym, at);
         out.write_through(old.substr(at.end));
     }
 };
 
-// Writes and closes `file`; 0 on success, else the errno of the first failure.
-int write_out(std::FILE* file, const new_text& text) {
+// True when some line of `text` is longer than KiCad's line reader takes:
+// `limit` bytes with its line feed, one less for a last line without. A
+// line that long holds a whole window of a quarter of the limit, so one
+// look into each such window settles a library of ordinary lines; only a
+// window without a line feed calls for counting every line.
+bool has_line_over(std::string_view text, std::size_t limit) {
+    const std::size_t window = limit / 4;
+    bool suspect = false;
+    for (std::size_t at = 0; at < text.size() && !suspect; at += window)
+        suspect = !std::memchr(text.data() + at, '\n', std::min(window, text.size() - at));
+    if (!suspect) return false;
+    for (std::size_t begin = 0; begin < text.size();) {
+        const void* found = std::memchr(text.data() + begin, '\n', text.size() - begin);
+        const std::size_t end =
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1
+                  : text.size() + 1;
+        if (end - begin > limit) return true;
+        begin = end;
+    }
+    return false;
+}
+
+// Whether the finished file at `fd` holds a line KiCad cannot read; it is
+// read through a mapping, which costs a few pages unless some stretch of it
+// holds no line feed.
+bool written_line_over(int fd, std::size_t limit) {
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || static_cast<std::size_t>(info.st_size) <= limit) return false;
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (data == MAP_FAILED) return false;
+    const bool over = has_line_over({static_cast<const char*>(data), size}, limit);
+    ::munmap(data, size);
+    return over;
+}
+
+// The temporary file beside the target: removed unless it was renamed
+// into place, however the run leaves this scope, and by the signal
+// handler if the run is interrupted meanwhile.
+class temporary_file {
+public:
+    // Exclusive creation never opens an existing file or follows a planted
+    // link, so the name only has to be unlikely, not secret. Opened to be
+    // read back as well, for the line check. Null with errno set when no
+    // file could be made.
+    std::FILE* create(const std::string& target) {
+        std::uint64_t seed =
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            static_cast<std::uint64_t>(::getpid()) << 32;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            seed = seed * 6364136223846793005u + 1442695040888963407u;
+            char suffix[16];
+            char* end = std::to_chars(suffix, suffix + sizeof suffix, seed >> 1, 16).ptr;
+            path_ = folder_of(target) + ".pinwright-" +
+                    std::string(suffix, static_cast<std::size_t>(end - suffix)) + ".tmp";
+            if (path_.size() >= sizeof state.temporary) {
+                errno = ENAMETOOLONG;
+                return nullptr;
+            }
+            const blocked guard;
+            errno = 0;
+            if (std::FILE* file = std::fopen(path_.c_str(), "w+x")) {
+                std::memcpy(state.temporary, path_.c_str(), path_.size() + 1);
+                return file;
+            }
+            if (errno != EEXIST) return nullptr;
+        }
+        return nullptr;
+    }
+    // 0 or the errno; the file is no longer this object's once it succeeds.
+    int rename_to(const std::string& target) {
+        const blocked guard;
+        errno = 0;
+        if (std::rename(path_.c_str(), target.c_str()) != 0) return errno;
+        state.temporary[0] = '\0';
+        return 0;
+    }
+    ~temporary_file() {
+        const blocked guard;
+        if (state.temporary[0] != '\0') ::unlink(state.temporary);
+        state.temporary[0] = '\0';
+    }
+
+private:
+    // The interrupt signals wait while the handler's path is out of step
+    // with the file.
+    struct blocked {
+        blocked() {
+            const sigset_t set = interrupt_set();
+            ::sigprocmask(SIG_BLOCK, &set, &previous);
+        }
+        ~blocked() { ::sigprocmask(SIG_SETMASK, &previous, nullptr); }
+        sigset_t previous;
+    };
+    std::string path_;
+};
+
+// Writes and closes `file`; 0 on success, else the errno of the first
+// failure. `too_long` tells whether the text written has a line KiCad
+// cannot read.
+int write_out(std::FILE* file, const new_text& text, bool& too_long) {
     text_sink out(file);
     text.write(out);
     int error = out.flush() ? 0 : out.error();
+    if (error == 0) too_long = written_line_over(::fileno(file), longest_kicad_line);
     errno = 0;
     if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
     return error;
 }
 
-// Puts the text in place of `target` all or nothing; 0 or an errno.
-int replace_file(const std::string& target, const new_text& text) {
-    std::string temporary;
-    std::FILE* file = create_beside(target, temporary);
-    if (!file) return errno != 0 ? errno : EIO;
+// Puts the text in place of `target` all or nothing; empty, or why not.
+// `old` is the file as it was looked at; when its text was `read`, it must
+// still be there, unchanged, when the new one takes its place.
+std::string replace_file(const std::string& target, const new_text& text, const file_identity& old,
+                         bool read) {
+    temporary_file temporary;
+    std::FILE* file = temporary.create(target);
+    if (!file) return reason(errno);
+    const int fd = ::fileno(file);
 
     // Before any byte is written, so the new text is never readable by more
-    // people than the library it replaces.
-    std::error_code missing;
-    const fs::file_status old = fs::status(target, missing);
-    std::error_code ec;
-    if (fs::is_regular_file(old))
-        fs::permissions(temporary, old.permissions(), fs::perm_options::replace, ec);
+    // people than the library it replaces. The owner goes first, as a
+    // change of owner may clear mode bits; one the process may not give
+    // stays its own.
+    int error = 0;
+    if (old.exists) {
+        if (::fchown(fd, old.info.st_uid, old.info.st_gid) != 0 &&
+            ::fchown(fd, static_cast<uid_t>(-1), old.info.st_gid) != 0) {
+            // Neither owner nor group is the process's to give: the file stays its own.
+        }
+        if (::fchmod(fd, old.info.st_mode & 07777) != 0) error = errno;
+    }
 
     // The text arrives in large blocks already; stdio's own buffer would
     // only split them.
     std::setvbuf(file, nullptr, _IONBF, 0);
-    int error = ec ? ec.value() : 0;
-    if (error != 0)
+    bool too_long = false;
+    if (error != 0) {
         std::fclose(file);
-    else
-        error = write_out(file, text);
-
-    if (error == 0) {
-        errno = 0;
-        if (std::rename(temporary.c_str(), target.c_str()) == 0) return 0;
-        error = errno;
+    } else {
+        error = write_out(file, text, too_long);
     }
-    std::remove(temporary.c_str());
-    return error;
+    if (read && (state.lost_bytes || !old.still_there(target))) return changed_meanwhile;
+    if (error != 0) return reason(error);
+    if (too_long) return "KiCad cannot read lines over 1,000,000 bytes";
+    if (const int renamed = temporary.rename_to(target)) return reason(renamed);
+    return {};
 }
 
 }  // namespace
@@ -197,28 +426,42 @@ const format_rules& rules_for(library_format format) {
 }
 
 std::optional<failure> save_library(const library_request& request, const symbol& sym) {
-    const auto written = [&](int error) -> std::optional<failure> {
-        if (error == 0) return std::nullopt;
-        return failure{failure_kind::cannot_write, reason(error), request.path};
+    const auto outcome = [&](failure_kind kind, std::string why) -> std::optional<failure> {
+        if (why.empty()) return std::nullopt;
+        return failure{kind, std::move(why), request.path};
     };
+    const signal_watch watch;
     std::string target = request.path;
-    if (const int error = resolve_links(target)) return written(error);
+    if (const int error = resolve_links(target))
+        return outcome(failure_kind::cannot_write, reason(error));
     new_text text{rules_for(request.format), sym, {}, {}};
-    if (!request.add) return written(replace_file(target, text));
+    file_identity old;
+    if (!request.add) {
+        old.exists = ::stat(target.c_str(), &old.info) == 0;
+        if (old.exists)
+            if (std::string refusal = cannot_replace(old.info); !refusal.empty())
+                return outcome(failure_kind::cannot_write, refusal);
+        return outcome(failure_kind::cannot_write, replace_file(target, text, old, false));
+    }
 
     folder_lock lock;
-    if (const int error = lock.lock(folder_of(target))) return written(error);
+    if (const int error = lock.lock(folder_of(target)))
+        return outcome(failure_kind::cannot_write, reason(error));
     library_text existing;
-    if (const int error = existing.read(target))
-        return failure{failure_kind::cannot_add, reason(error), request.path};
-    if (const std::string_view old = existing.text(); !old.empty()) {
-        if (std::optional<failure> unreadable = text.format.find_place(old, sym.name, text.at)) {
+    if (std::string refusal = existing.read(target, old); !refusal.empty())
+        return outcome(failure_kind::cannot_add, refusal);
+    if (const std::string_view library = existing.text(); !library.empty()) {
+        std::optional<failure> unreadable = text.format.find_place(library, sym.name, text.at);
+        if (state.lost_bytes) return outcome(failure_kind::cannot_add, changed_meanwhile);
+        if (unreadable) {
             unreadable->file = request.path;
             return unreadable;
         }
-        text.old = old;
+        text.old = library;
     }
-    return written(replace_file(target, text));
+    std::string why = replace_file(target, text, old, true);
+    const bool read_failure = why == changed_meanwhile || why.starts_with("KiCad cannot");
+    return outcome(read_failure ? failure_kind::cannot_add : failure_kind::cannot_write, why);
 }
 
 }  // namespace pinwright

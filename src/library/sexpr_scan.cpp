@@ -38,13 +38,39 @@ int marked(std::uint64_t mask) {
     return static_cast<int>(((mask >> 7) * 0x0101010101010101u) >> 56);
 }
 
+// White space that does not end a line, as C's isspace() has it.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Whether the '#' at `hash` is the first non-blank byte of its line. Inside
+// a list the look back ends at the list's "(" at the latest.
+bool at_line_start(const char* hash) {
+    const char* q = hash;
+    while (is_blank(q[-1])) --q;
+    return q[-1] == '\n';
+}
+
+// From a comment's '#' to its line feed, which is white space; false when
+// the text ends first.
+bool skip_comment(const char*& p, const char* end) {
+    const void* line_feed = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (!line_feed) return false;
+    p = static_cast<const char*>(line_feed);
+    return true;
+}
+
 }  // namespace
+
+bool opens_comment(std::string_view text, std::size_t at) {
+    while (at > 0 && is_blank(text[at - 1])) --at;
+    return at == 0 || text[at - 1] == '\n';
+}
 
 bool skip_quoted(const char*& p, const char* end) {
     for (;;) {
         if (end - p >= 8) {
             const std::uint64_t word = load8(p);
-            const std::uint64_t stops = bytes_equal(word, '"') | bytes_equal(word, '\\');
+            const std::uint64_t stops =
+                bytes_equal(word, '"') | bytes_equal(word, '\\') | bytes_equal(word, '\n');
             if (stops == 0) {
                 p += 8;
                 continue;
@@ -52,18 +78,20 @@ bool skip_quoted(const char*& p, const char* end) {
             p += std::countr_zero(stops) / 8;
         } else if (p == end) {
             return false;
-        } else if (*p != '"' && *p != '\\') {
+        } else if (*p != '"' && *p != '\\' && *p != '\n') {
             ++p;
             continue;
         }
+        if (*p == '\n') return false;
         if (*p++ == '"') return true;
-        if (p == end) return false;
+        if (p == end || *p == '\n') return false;
         ++p;  // the escaped byte
     }
 }
 
 // Eight bytes that cannot hold the closing parenthesis just add their
-// parentheses to the depth.
+// parentheses to the depth. A '#' stops the fast path as a quote does, so
+// comments cost only where a '#' stands outside a string.
 bool skip_to_close(const char*& p, const char* end) {
     std::int64_t depth = 1;
     while (end - p >= 8) {
@@ -71,9 +99,9 @@ bool skip_to_close(const char*& p, const char* end) {
         // '(' and ')' differ only in their low bit, so one test finds both,
         // and that bit, moved up to the mark's place, tells them apart.
         std::uint64_t parens = bytes_equal(word | 0x0101010101010101u, ')');
-        const std::uint64_t quotes = bytes_equal(word, '"');
-        if (quotes == 0) {
-            // Most words: no string starts here, and the list does not end.
+        const std::uint64_t stops = bytes_equal(word, '"') | bytes_equal(word, '#');
+        if (stops == 0) {
+            // Most words: no string or comment starts here, and the list does not end.
             const int closes = marked(parens & word << 7);
             if (depth > closes) {
                 depth += marked(parens) - 2 * closes;
@@ -81,7 +109,7 @@ bool skip_to_close(const char*& p, const char* end) {
                 continue;
             }
         }
-        const int plain = quotes == 0 ? 8 : std::countr_zero(quotes) / 8;
+        const int plain = stops == 0 ? 8 : std::countr_zero(stops) / 8;
         if (plain < 8) parens &= (1ull << (8 * plain)) - 1;
         const int closes = marked(parens & word << 7);
         if (depth > closes) {
@@ -97,7 +125,14 @@ bool skip_to_close(const char*& p, const char* end) {
                 }
             }
         }
-        if (plain < 8 && !skip_quoted(++p, end)) return false;
+        if (plain == 8) continue;
+        if (*p != '#') {
+            if (!skip_quoted(++p, end)) return false;
+        } else if (at_line_start(p)) {
+            if (!skip_comment(p, end)) return false;
+        } else {
+            ++p;
+        }
     }
     while (p != end) {
         const char c = *p++;
@@ -106,6 +141,8 @@ bool skip_to_close(const char*& p, const char* end) {
         } else if (c == ')') {
             if (--depth == 0) return true;
         } else if (c == '"' && !skip_quoted(p, end)) {
+            return false;
+        } else if (c == '#' && at_line_start(p - 1) && !skip_comment(--p, end)) {
             return false;
         }
     }
@@ -121,11 +158,14 @@ std::size_t innermost_open(std::string_view text, std::size_t from) {
             open.push_back(i);
         } else if (c == ')') {
             if (!open.empty()) open.pop_back();
+        } else if (c == '#' && opens_comment(text, i)) {
+            i = text.find('\n', i);
+            if (i == std::string_view::npos) break;
         } else if (c == '"') {
             const std::size_t quote = i;
-            for (++i; i < text.size() && text[i] != '"'; ++i)
-                if (text[i] == '\\') ++i;
-            if (i >= text.size()) return quote;
+            for (++i; i < text.size() && text[i] != '"' && text[i] != '\n'; ++i)
+                if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] != '\n') ++i;
+            if (i >= text.size() || text[i] == '\n') return quote;
         }
     }
     return open.empty() ? from : open.back();

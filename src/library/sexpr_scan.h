@@ -6,15 +6,21 @@
 namespace pinwright {
 
 // The s-expression scans a library's whole size goes through, since most of
-// a library is the inside of its symbols. Only '"' opens and closes a
-// string, and '\' escapes the byte after it there.
+// a library is the inside of its symbols. They read the text as KiCad's
+// own reader does: lines end at LF only; only '"' opens and closes a
+// string, '\' escapes the byte after it there, and a string ends with its
+// line; a line whose first non-blank byte is '#' is a comment, white space
+// to the reader, while a '#' after other text on its line is an atom's.
+
+// Whether the '#' at `at` begins a comment line.
+bool opens_comment(std::string_view text, std::size_t at);
 
 // From just inside a quoted string to just past its closing quote; false
-// when the text ends first. Leaves `p` where it stopped.
+// when its line or the text ends first. Leaves `p` where it stopped.
 bool skip_quoted(const char*& p, const char* end);
 
 // From just inside a list to just past its closing parenthesis, stepping
-// over strings; false when the text ends first.
+// over strings and comment lines; false when the text ends first.
 bool skip_to_close(const char*& p, const char* end);
 
 // For a text that ends inside the list opening at `from`: where the

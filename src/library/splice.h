@@ -14,6 +14,7 @@ struct splice {
     bool break_before = false;  // a line break goes before the symbol's text
     bool break_after = false;   // and one after it
     bool crlf = false;          // the library's lines end in CR LF
+    bool cr_only = false;       // or in a lone CR: it holds no LF at all
     // The file version a KiCad library declares, 0 when it declares none.
     std::int64_t version = 0;
 };

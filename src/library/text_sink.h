@@ -34,16 +34,20 @@ public:
         return *this;
     }
 
-    // Lines end in LF, or in CR LF to match a library written that way.
-    void use_crlf(bool crlf) { crlf_ = crlf; }
+    // Lines end in LF, or in CR LF or a lone CR to match a library written
+    // that way.
+    void use_line_end(bool crlf, bool cr_only) {
+        cr_ = crlf || cr_only;
+        lf_ = !cr_only;
+    }
     void end_line() {
-        if (crlf_) *this << '\r';
-        *this << '\n';
+        if (cr_) *this << '\r';
+        if (lf_) *this << '\n';
     }
     // The same into claimed room; returns the new end.
     char* end_line(char* at) const {
-        if (crlf_) *at++ = '\r';
-        *at++ = '\n';
+        if (cr_) *at++ = '\r';
+        if (lf_) *at++ = '\n';
         return at;
     }
 
@@ -74,7 +78,8 @@ private:
     std::size_t used_ = 0;
     std::FILE* file_;
     int error_ = 0;
-    bool crlf_ = false;
+    bool cr_ = false;
+    bool lf_ = true;
 };
 
 }  // namespace pinwright

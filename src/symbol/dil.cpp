@@ -1,6 +1,7 @@
 // Dual in line: pins down the left edge, then up the right edge, so the
 // numbers run counter-clockwise as on the package.
 #include "symbol/geometry.h"
+#include "symbol/klc.h"
 
 namespace pinwright {
 
@@ -26,8 +27,17 @@ void place_pin(const body_geometry& body, std::int64_t i, pin_placement& at) {
         at = {body.pin_offset, coord(100 * (i - half) - 25 * n - 50), 'L'};
 }
 
+// Down the left edge, then up the right one, which takes the extra pin of an
+// odd count.
+void arrange(symbol& sym, const symbol_request&, std::vector<unit_plan>& plans) {
+    const std::uint32_t n = static_cast<std::uint32_t>(sym.pins.size());
+    unit_plan& plan = plans.emplace_back();
+    for (std::uint32_t i = 0; i < n / 2; ++i) plan.rows[left_edge].push_back(i);
+    for (std::uint32_t i = n; i > n / 2; --i) plan.rows[right_edge].push_back(i - 1);
+}
+
 }  // namespace
 
-const layout_rules dil_layout = {size, fields, place_pin};
+const layout_rules dil_layout = {size, fields, place_pin, arrange};
 
 }  // namespace pinwright

@@ -11,6 +11,8 @@ const layout_rules& rules_for(symbol_layout layout) {
             return quad_layout;
         case symbol_layout::LINE:
             return line_layout;
+        case symbol_layout::BLOCK:
+            return block_layout;
         case symbol_layout::DIL:
             break;
     }
@@ -38,9 +40,12 @@ std::optional<body_geometry> size_body(symbol_layout layout, std::int64_t pins,
     constexpr std::int64_t kicad_reach = 5978290;
     // Larger inputs are refused before their sizes could overflow.
     constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
+    const layout_rules& rules = rules_for(layout);
+    // BLOCK has only the --klc geometry, which sizes its bodies itself.
+    if (rules.size == nullptr) return std::nullopt;
     if (pins < 1 || pins > most || max_name_strlen > most) return std::nullopt;
 
-    const raw_size raw = rules_for(layout).size(pins, max_name_strlen);
+    const raw_size raw = rules.size(pins, max_name_strlen);
     const std::int64_t width = round_up_200(raw.width);
     const std::int64_t height = round_up_200(raw.height);
     const std::int64_t d = pin_length(pins);

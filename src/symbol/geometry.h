@@ -2,12 +2,16 @@
 
 #include <cstdint>
 #include <optional>
-
+#include <vector>
 
 namespace pinwright {
 
+struct symbol;
+struct symbol_request;
+struct unit_plan;
+
 // The values match the numbers the help text and users know the layouts by.
-enum class symbol_layout { DIL = 0, QUAD = 1, LINE = 2 };
+enum class symbol_layout { DIL = 0, QUAD = 1, LINE = 2, BLOCK = 3 };
 
 // Library units (mils), origin at the body centre, y upward.
 struct point {
@@ -50,15 +54,19 @@ struct raw_size {
 // place_pin fills `at` for pin i (1..pins) instead of returning it: GCC
 // returns this small struct through a stack round trip that stalls, and it
 // runs once for every pin.
+// `arrange` puts the pins on the edges of the --klc geometry (klc.h), one
+// plan for each unit; a layout without `place_pin` only has that geometry.
 struct layout_rules {
     raw_size (*size)(std::int64_t pins, std::int64_t max_name_strlen);
     field_positions (*fields)(const body_geometry& body);
     void (*place_pin)(const body_geometry& body, std::int64_t i, pin_placement& at);
+    void (*arrange)(symbol& sym, const symbol_request& request, std::vector<unit_plan>& plans);
 };
 
 extern const layout_rules dil_layout;
 extern const layout_rules quad_layout;
 extern const layout_rules line_layout;
+extern const layout_rules block_layout;
 
 const layout_rules& rules_for(symbol_layout layout);
 

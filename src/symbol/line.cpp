@@ -1,6 +1,7 @@
 // All pins in one row under the body, pointing up into it, numbered left to
 // right. The fields move out of the way: reference to the right, name above.
 #include "symbol/geometry.h"
+#include "symbol/klc.h"
 
 namespace pinwright {
 
@@ -17,8 +18,13 @@ void place_pin(const body_geometry& body, std::int64_t i, pin_placement& at) {
     at = {coord(100 * i - 50 * n - 50), -body.body_height / 2 - body.d, 'U'};
 }
 
+void arrange(symbol& sym, const symbol_request&, std::vector<unit_plan>& plans) {
+    unit_plan& plan = plans.emplace_back();
+    for (std::uint32_t i = 0; i < sym.pins.size(); ++i) plan.rows[bottom_edge].push_back(i);
+}
+
 }  // namespace
 
-const layout_rules line_layout = {size, fields, place_pin};
+const layout_rules line_layout = {size, fields, place_pin, arrange};
 
 }  // namespace pinwright

@@ -11,18 +11,6 @@ constexpr std::array<std::string_view, 13> power_pin_names = {
     "VREF", "ADVREF", "VDDIN", "VDDCORE",  "VDDIO", "VDDPLL",
 };
 
-// Compares without copying: only ASCII letters fold, so a UTF-8 byte never
-// matches an ASCII one by accident.
-bool equals_upper(std::string_view name, std::string_view upper) {
-    if (name.size() != upper.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != upper[i]) return false;
-    }
-    return true;
-}
-
 bool equals_lower(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -34,6 +22,16 @@ bool equals_lower(std::string_view text, std::string_view lower) {
 }
 
 }  // namespace
+
+bool equals_upper(std::string_view name, std::string_view upper) {
+    if (name.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
 
 std::string_view type_word(char letter) {
     for (const electrical_type& type : electrical_types)

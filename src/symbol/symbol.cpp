@@ -1,20 +1,23 @@
 #include "symbol/symbol.h"
 
+#include "symbol/klc.h"
 #include "symbol/pin_types.h"
 
 namespace pinwright {
 
-std::optional<symbol> build_symbol(const symbol_request& request) {
+namespace {
+
+// The layout's own geometry, sized by the pin count and the longest name.
+std::optional<symbol> draw_package(const symbol_request& request, const layout_rules& rules) {
     const std::optional<body_geometry> body =
         size_body(request.layout, static_cast<std::int64_t>(request.pins.size()),
                   request.max_name_strlen);
     if (!body) return std::nullopt;
 
-    const layout_rules& rules = rules_for(request.layout);
     const field_positions fields = rules.fields(*body);
     symbol result;
     result.name = request.name;
-    result.reference = {"U", fields.reference, 60};
+    result.reference = {{}, fields.reference, 60};
     result.value = {request.name, fields.name, 60, fields.name_orientation == 'V'};
     result.footprint = {{}, {}, 50, false, false};
     result.datasheet = {{}, {}, 50, false, false};
@@ -37,6 +40,34 @@ std::optional<symbol> build_symbol(const symbol_request& request) {
         pin.shape = given.shape;
         pin.visible = !given.hidden;
     }
+    return result;
+}
+
+// KiCad stores the patterns one space apart, whatever ran between them.
+std::vector<std::string_view> patterns(std::string_view filters) {
+    std::vector<std::string_view> found;
+    for (std::size_t begin = 0; begin < filters.size();) {
+        const std::size_t end = std::min(filters.find(' ', begin), filters.size());
+        if (end > begin) found.push_back(filters.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return found;
+}
+
+}  // namespace
+
+std::optional<symbol> build_symbol(const symbol_request& request) {
+    const layout_rules& rules = rules_for(request.layout);
+    std::optional<symbol> result = request.klc || rules.place_pin == nullptr
+                                       ? draw_klc(request, rules)
+                                       : draw_package(request, rules);
+    if (!result) return std::nullopt;
+    result->reference.text = request.texts.reference;
+    result->footprint.text = request.texts.footprint;
+    result->datasheet.text = request.texts.datasheet;
+    result->description = request.texts.description;
+    result->keywords = request.texts.keywords;
+    result->footprint_filters = patterns(request.texts.footprint_filters);
     return result;
 }
 

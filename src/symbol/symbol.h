@@ -25,6 +25,18 @@ struct pin_request {
     std::uint16_t unit = 1;  // counted from 1, in symbol_request::unit_names
 };
 
+// The texts of a symbol's fields; empty ones are not given. They point at
+// text even when empty, as the writers copy them with memcpy, which must not
+// be handed a null pointer.
+struct symbol_texts {
+    std::string_view reference = "U";  // the prefix
+    std::string_view footprint = "";
+    std::string_view datasheet = "";
+    std::string_view description = "";
+    std::string_view keywords = "";
+    std::string_view footprint_filters = "";  // patterns between spaces
+};
+
 // Everything a layout needs to draw a symbol; the texts and pins must
 // outlive the symbol, which points into them.
 struct symbol_request {
@@ -35,6 +47,10 @@ struct symbol_request {
     // The longest pin argument in bytes (at least 4), as the layouts size
     // their bodies by it.
     std::int64_t max_name_strlen = 4;
+    symbol_texts texts = {};
+    // KiCad's Library Conventions geometry (klc.h) instead of the layout's
+    // own; BLOCK has no other.
+    bool klc = false;
     // The units' names in unit order, from unit 1; empty for a symbol of
     // one unit that has no name.
     std::span<const std::string_view> unit_names;

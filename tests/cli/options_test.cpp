@@ -112,6 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         rejection_case{{"--name", "~\"", "a"}, "Device name cannot begin with \"~\": \"~\"\""},
         rejection_case{{"--name", "~ x", "a"},
                        "Device name cannot be empty or contain white space: \"~ x\""},
+        // KiCad reads a library's lines as UTF-8; each stray byte is shown.
+        rejection_case{{"--name", "\xb5" "A", "a"}, "Device name must be UTF-8 text: \"\\xB5A\""},
+        rejection_case{{"--name", "\xC2\xB5-\xC0\xAF", "a"},
+                       "Device name must be UTF-8 text: \"\xC2\xB5-\\xC0\\xAF\""},
+        rejection_case{{"--name", "~\xff", "a"}, "Device name cannot begin with \"~\": \"~\xff\""},
         rejection_case{{"a", "--library"},
                        "missing value for --library... use --help to get options"},
         rejection_case{{"--library", "parts.kicad", "a"},
@@ -125,7 +130,60 @@ INSTANTIATE_TEST_SUITE_P(
                        "missing value for --type... use --help to get options"},
         rejection_case{{"--quiet", "--pins"}, "missing value for --pins... use --help to get options"},
         rejection_case{{"--library", "x", "--pins"},
-                       "Library must end in .lib or .kicad_sym: \"x\""}));
+                       "Library must end in .lib or .kicad_sym: \"x\""},
+        // The field options, after --pins, in table order, each with its checks.
+        rejection_case{{"--pins", "t.csv", "--footprint"},
+                       "missing value for --footprint... use --help to get options"},
+        rejection_case{{"--pins"}, "missing value for --pins... use --help to get options"},
+        rejection_case{{"--footprint", "a\"b", "--reference"},
+                       "missing value for --reference... use --help to get options"},
+        rejection_case{{"--reference", "U1", "a"}, "Reference must be letters: \"U1\""},
+        rejection_case{{"--reference", "#", "a"}, "Reference must be letters: \"#\""},
+        rejection_case{{"--reference", "ABCDEFGHI", "a"},
+                       "Reference must be letters: \"ABCDEFGHI\""},
+        rejection_case{{"--reference", "\xC3\x9C", "a"},
+                       "Reference must be letters: \"\xC3\x9C\""},
+        rejection_case{{"--datasheet", "x", "--footprint", "say \"hi\"\t\x7F", "a"},
+                       "Field value cannot hold that character: \"say \\x22hi\\x22\\x09\\x7F\""},
+        // Not UTF-8: a lone continuation byte, an overlong form, a surrogate,
+        // a cut sequence; each of its bytes is shown.
+        rejection_case{{"--datasheet", "\x80\xC0\xAF\xED\xA0\x80\xE2\x82", "a"},
+                       "Field value cannot hold that character: "
+                       "\"\\x80\\xC0\\xAF\\xED\\xA0\\x80\\xE2\\x82\""},
+        rejection_case{{"--description", "\x01", "--library", "x.kicad_sym", "a"},
+                       "Field value cannot hold that character: \"\\x01\""},
+        rejection_case{{"--description", "timer", "a"}, "--description needs a .kicad_sym library"},
+        rejection_case{{"--keywords", "555", "--library", "x.LIB", "a"},
+                       "--keywords needs a .kicad_sym library"},
+        rejection_case{{"--keywords", "555", "--description", "t", "a"},
+                       "--description needs a .kicad_sym library"}));
+
+TEST(reading_options, takes_the_field_options_as_they_stand) {
+    const std::vector<std::string_view> args{
+        "pinwright",   "--KLC",        "--fp_filters", " SOIC*  DIP* ", "--reference", "#pwr",
+        "--footprint", "Pkg:SO-8",    "--datasheet",  "caf\xC3\xA9 \xF0\x9F\x98\x80", "--library",
+        "p.kicad_sym", "--description", " Timer ",  "--keywords",  "",            "a"};
+    run_settings settings;
+    const options_outcome outcome = read_options(args, find_options(args), settings);
+    ASSERT_FALSE(outcome.rejection) << outcome.rejection->reason;
+    EXPECT_TRUE(settings.klc);
+    EXPECT_EQ(settings.start, 16);
+    EXPECT_EQ(settings.texts.reference, "#pwr");
+    EXPECT_EQ(settings.texts.footprint, "Pkg:SO-8");
+    EXPECT_EQ(settings.texts.datasheet, "caf\xC3\xA9 \xF0\x9F\x98\x80");
+    EXPECT_EQ(settings.texts.description, " Timer ");
+    EXPECT_EQ(settings.texts.keywords, "");
+    EXPECT_EQ(settings.texts.footprint_filters, " SOIC*  DIP* ");
+
+    // Empty values are no option at all, even where the option would be refused.
+    const std::vector<std::string_view> empty{"pinwright", "--reference", "", "--description", "",
+                                              "--type", "block", "a"};
+    run_settings defaults;
+    ASSERT_FALSE(read_options(empty, find_options(empty), defaults).rejection);
+    EXPECT_EQ(defaults.texts.reference, "U");
+    EXPECT_EQ(defaults.type, symbol_layout::BLOCK);
+    EXPECT_EQ(defaults.start, 7);
+}
 
 TEST(reading_options, takes_the_pin_table_and_its_two_slots) {
     const std::vector<std::string_view> args{"pinwright", "--pins", "--quiet", "--type", "quad"};

@@ -55,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         pin_list_case{{"--name", "1", "1", "x"}, 3, {"x"}},
         // Empty names are allowed; the writer marks them.
         pin_list_case{{"a", "", "b"}, 1, {"a", "", "b"}},
-        pin_list_case{{"1", ""}, 1, {""}}));
+        pin_list_case{{"1", ""}, 1, {""}},
+        // Any UTF-8, to U+10FFFF.
+        pin_list_case{{"\xC2\xB5" "A", "\xEF\xBF\xBD", "\xF4\x8F\xBF\xBF"}, 1,
+                      {"\xC2\xB5" "A", "\xEF\xBF\xBD", "\xF4\x8F\xBF\xBF"}}));
 
 struct rejected_case {
     std::vector<std::string_view> args;
@@ -93,6 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
         rejected_case{{" \t-2", "a", "b"}, "Not all pins declared.."},
         rejected_case{{"a", "b c", "d e"}, "Pin name cannot contain white space: \"b c\""},
         rejected_case{{"VCC\r"}, "Pin name cannot contain white space: \"VCC\r\""},
+        // RFC 3629: no overlong forms, no surrogates, nothing past U+10FFFF,
+        // no sequence cut short; the white-space check comes first.
+        rejected_case{{"A\xb5"}, "Pin name must be UTF-8 text: \"A\\xB5\""},
+        rejected_case{{"ok", "\xE0\x80\xAF"}, "Pin name must be UTF-8 text: \"\\xE0\\x80\\xAF\""},
+        rejected_case{{"\xED\xA0\x80"}, "Pin name must be UTF-8 text: \"\\xED\\xA0\\x80\""},
+        rejected_case{{"\xF4\x90\x80\x80"}, "Pin name must be UTF-8 text: \"\\xF4\\x90\\x80\\x80\""},
+        rejected_case{{"\xE2\x82"}, "Pin name must be UTF-8 text: \"\\xE2\\x82\""},
+        rejected_case{{"1", "\xE2\x82\xAC\xF0\x9F\x98\x80\x80"},
+                      "Pin name must be UTF-8 text: \"\xE2\x82\xAC\xF0\x9F\x98\x80\\x80\""},
+        rejected_case{{"a\xb5 b"}, "Pin name cannot contain white space: \"a\xb5 b\""},
         // Pins are checked in number order, each right after it is found.
         rejected_case{{"2", "x y", "1", "a\tb"}, "Pin name cannot contain white space: \"a\tb\""},
         rejected_case{{"1", "a b", "3", "c"}, "Pin name cannot contain white space: \"a b\""},

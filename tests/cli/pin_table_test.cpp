@@ -3,6 +3,11 @@
 // same pairs writes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -20,7 +25,9 @@ using testing::entries;
 using testing::lines_of;
 using testing::read_file;
 using testing::run_program;
+using testing::spawn_program;
 using testing::write_file;
+using namespace std::string_literals;
 
 // Name and type letter of each pin line of a legacy library, in order.
 std::vector<std::string> pins_of(const std::string& library) {
@@ -82,6 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
         table_case{"tab_header_any_case", "Pin\tName\n1\tA\n2\tB\n", {"A P", "B P"}},
         table_case{"no_header", "1,A\n2,B", {"A P", "B P"}},
         table_case{"crlf", "number,name\r\n1,A,input\r\n2,B\r\n", {"A I", "B P"}},
+        table_case{"cr_only", "number,name\r1,A,input\r\r# c\r2,B\r", {"A I", "B P"}},
+        // Comment and blank lines are not text checks' business.
+        table_case{"bytes_in_comments", "# \xb5\0\n\n1,\xC2\xB5" "A\n"s, {"\xC2\xB5" "A P"}},
         table_case{"comments_and_blank_lines",
                    "# from the datasheet\n\n   \n  # pins\n1,A\n\n2,B\n", {"A P", "B P"}},
         table_case{"comma_in_a_tab_table", "1\tA,B\tinput\n2\t C,D \n", {"A,B I", "C,D P"}},
@@ -189,7 +199,18 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{"zero_padded_twice", "01,a\n1,b\n01,c\n",
                      "t.csv line 3: pin number 01 given twice (first on line 1)"},
         refusal_case{"blank_in_name", "1,a b\n", "Pin name cannot contain white space: \"a b\""},
-        refusal_case{"cr_in_name", "1,a\rb,input\n", "Pin name cannot contain white space: \"a\rb\""},
+        // A lone CR ends a line, as LF does, and counts as one.
+        refusal_case{"cr_ends_a_line", "1,a\rb c,input\n", "t.csv line 2: not a pin number: \"b c\""},
+        refusal_case{"lines_counted_at_cr", "1,a\r\n2,b\r\r1,c\n",
+                     "t.csv line 4: pin number 1 given twice (first on line 1)"},
+        // KiCad's legacy reader drops a line it cannot read as UTF-8; the
+        // NUL is looked for first, before the fields are.
+        refusal_case{"nul_byte", "1,a\n2,A\0B,input\n"s, "t.csv line 2: a NUL byte"},
+        refusal_case{"nul_before_bad_bytes", "1,a\xb5\0\n"s, "t.csv line 1: a NUL byte"},
+        refusal_case{"windows_1252", "1,\xb5" "A\n", "t.csv line 1: not UTF-8 text"},
+        refusal_case{"bad_bytes_before_the_fields", "1,a,b,c\xff\n", "t.csv line 1: not UTF-8 text"},
+        refusal_case{"bad_bytes_in_the_header", "number,\xe9\n1,a\n", "t.csv line 1: not UTF-8 text"},
+        refusal_case{"surrogate", "1,\xED\xA0\x80\n", "t.csv line 1: not UTF-8 text"},
         refusal_case{"unknown_type", "1,a,inout\n", "t.csv line 1: unknown pin type \"inout\""},
         refusal_case{"letters_keep_their_case", "1,a,p\n", "t.csv line 1: unknown pin type \"p\""},
         refusal_case{"unknown_shape", "number,name,shape\n1,a,dot\n",
@@ -358,6 +379,46 @@ TEST_F(pins_option, refuses_a_table_too_tall_for_kicad) {
         }
         fs::remove("output.lib");
     }
+}
+
+// However large or endless the table, the run ends with a word and within
+// bounded memory: blank and comment lines cost nothing, a table past 256
+// MiB is refused, and running out of memory is one more failure.
+TEST_F(pins_option, keeps_its_memory_bounded) {
+    std::FILE* sparse = std::fopen("huge.csv", "w");
+    ASSERT_EQ(::ftruncate(::fileno(sparse), (off_t{256} << 20) + 1), 0);
+    std::fclose(sparse);
+    testing::run_result result = spawn_program({"--quiet", "--pins", "huge.csv"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Cannot read huge.csv: larger than 256 MiB\n");
+    EXPECT_LT(result.peak_kib, 32 * 1024);
+    fs::remove("huge.csv");
+
+    if (geteuid() == 0) {
+        // A stream has no size to look at first.
+        ASSERT_EQ(::mknod("zero", S_IFCHR | 0444, makedev(1, 5)), 0);
+        result = spawn_program({"--quiet", "--pins", "zero"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "Cannot read zero: larger than 256 MiB\n");
+        fs::remove("zero");
+    }
+
+    constexpr std::size_t blank_lines = 32 << 20;
+    write_file("blank.csv", std::string(blank_lines, '\n') + "# the pins\n1,a\n");
+    result = spawn_program({"--quiet", "--pins", "blank.csv"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_LT(result.peak_kib, 3 * blank_lines / 1024);
+
+    std::string table;
+    for (int i = 1; i <= 3000000; ++i) table += std::to_string(i) + ",a\n";
+    write_file("many.csv", table);
+    result = spawn_program({"--quiet", "--pins", "many.csv"}, [] {
+        const struct rlimit limit {96 << 20, 96 << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Out of memory: no file was changed\n");
+    EXPECT_EQ(entries("."), (std::vector<std::string>{"blank.csv", "many.csv", "output.lib"}));
 }
 
 // A table without types writes the very library that the numbered command

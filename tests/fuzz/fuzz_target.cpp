@@ -1,14 +1,17 @@
 // Runs the whole program in-process on an argument vector made from the
 // input (arguments separated by NUL bytes, the invocation name fixed), in a
 // private folder that holds a library made earlier, one good and one
-// broken library of each format and a pin table, and aborts when a run
-// breaks what must always hold:
+// broken library of each format, KiCad libraries with comment lines and
+// with lone-CR line ends, and a pin table, and aborts when a run breaks
+// what must always hold:
 //   - the status is 0 or 1;
 //   - status 0 leaves exactly one new or changed file, the one "Saving
 //     library to: " named: a new library is well formed with as many pin
 //     lines as "Pins: " counted; a library added to still reads as one and
 //     holds the symbol exactly once, with that many pins, and what it held
 //     before;
+//   - a library written holds only UTF-8 text, without NUL bytes, however
+//     the names and the table were encoded;
 //   - status 1 leaves the folder exactly as it was.
 // The arguments end at one that is "=TABLE="; what follows it is the pin
 // table, both the file pins.csv and standard input.
@@ -54,6 +57,21 @@ const std::map<std::string, std::string> libraries = {
      "  (symbol \"first\" (in_bom yes) (on_board yes)\n"
      "    (property \"Value\" \"a \\\"quoted\\\" (text)\" (id 1) (at 0 0 0))\n"
      "  )\n)\n"},
+    // KiCad skips a line whose first non-blank byte is '#', whatever it
+    // holds: here a commented-out namesake of "first" and a note with a
+    // lone quote and parenthesis.
+    {"notes.kicad_sym",
+     "# made by hand (\n(kicad_symbol_lib (version 20211014) (generator kicad_symbol_editor)\n"
+     "#  (symbol \"first\" (pin_names (offset 1.016)) (in_bom yes) (on_board yes)\n"
+     "#  )\n"
+     "  (symbol \"first\" (in_bom yes) (on_board yes)\n"
+     "    # 5\" LCD :)\n"
+     "    (property \"Reference\" \"#U\" (id 0) (at 0 0 0))\n"
+     "  )\n)\n"},
+    // Lines that end in a lone CR: one line to KiCad.
+    {"cr.kicad_sym",
+     "(kicad_symbol_lib (version 20211014) (generator kicad_symbol_editor)\r"
+     "  (symbol \"first\" (in_bom yes) (on_board yes))\r)\r"},
     {"bad.lib", "EESchema-LIBRARY Version 2.3\nDEF x\n#End Library\n"},
     {"bad.kicad_sym", "(kicad_symbol_lib (symbol \"x\")\n"},
 };
@@ -110,6 +128,14 @@ void expect(bool ok, const std::string& what, const std::string& line) {
     if (!ok) fail(what + ": \"" + line + "\"");
 }
 
+// The footprint filters the run was given, as the library keeps them.
+std::vector<std::string> filters_of(const pinwright::run_settings& settings) {
+    std::vector<std::string> patterns;
+    for (const std::string& piece : split(std::string(settings.texts.footprint_filters), ' '))
+        if (!piece.empty()) patterns.push_back(piece);
+    return patterns;
+}
+
 // The blank-separated words of a line.
 std::vector<std::string> words_of(const std::string& line) {
     std::vector<std::string> found;
@@ -143,38 +169,64 @@ bool is_decimal(const std::string& number) {
 }
 
 // Every line of a library of `pins` pins (-1: however many it has), shape by
-// shape. Names hold no blanks, so counting words checks that no name split
-// a line. Pin numbers are distinct, in number order when all are decimal,
-// and 1..n when the command line gave the pins.
-void check_library(const std::string& text, long pins, bool from_table) {
+// shape, with the fields the run was given. Names hold no blanks, so
+// counting words checks that no name split a line; a field's text may hold
+// blanks, but not a quote. Pin numbers are distinct, in number order when
+// all are decimal, and 1..n when the command line gave the pins.
+void check_library(const std::string& text, long pins, const pinwright::run_settings& settings) {
     const std::vector<std::string> lines = split(text, '\n');
     if (text.empty() || text.back() != '\n') fail("library does not end with a line feed");
     if (lines.size() < 13) fail("library is too short");
+    const bool paired = !settings.texts.footprint.empty() || !settings.texts.datasheet.empty();
+    const std::vector<std::string> filters = filters_of(settings);
+    const std::size_t fields = (paired ? 2 : 0) + (filters.empty() ? 0 : filters.size() + 2);
     expect(lines[0] == "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06", "header", lines[0]);
     expect(lines[1] == "#" && lines[3] == "#", "comment", lines[1]);
     const std::string name = lines[2].substr(1);
+    const std::string reference(settings.texts.reference);
+    const bool klc = settings.klc || settings.type == pinwright::symbol_layout::BLOCK;
     const std::vector<std::string> def = words_of(lines[4]);
-    const std::string head = "DEF " + name + " U 0 40 Y Y ";
+    const std::string head = "DEF " + name + " " + reference + (klc ? " 0 20" : " 0 40") + " Y Y ";
     expect(lines[4].rfind(head, 0) == 0 && def.size() == 10, "DEF", lines[4]);
     const long units = std::atol(def[7].c_str());
     expect(units >= 1 && def[7] == std::to_string(units) &&
                lines[4].substr(head.size()) == def[7] + (units == 1 ? " F N" : " L N"),
            "DEF units", lines[4]);
-    expect(lines[5].rfind("F0 \"U\" ", 0) == 0 && words(lines[5]) == 9, "F0", lines[5]);
+    expect(lines[5].rfind("F0 \"" + reference + "\" ", 0) == 0 && words(lines[5]) == 9, "F0",
+           lines[5]);
     expect(lines[6].rfind("F1 \"" + name + "\" ", 0) == 0 && words(lines[6]) == 9, "F1", lines[6]);
-    expect(lines[7] == "DRAW", "DRAW", lines[7]);
-    const std::size_t first_pin = 8 + static_cast<std::size_t>(units);
+    std::size_t at = 7;
+    if (paired) {
+        expect(lines[7].rfind("F2 \"" + std::string(settings.texts.footprint) + "\" ", 0) == 0,
+               "F2", lines[7]);
+        expect(lines[8].rfind("F3 \"" + std::string(settings.texts.datasheet) + "\" ", 0) == 0,
+               "F3", lines[8]);
+        at = 9;
+    }
+    if (!filters.empty()) {
+        expect(lines[at] == "$FPLIST", "$FPLIST", lines[at]);
+        for (const std::string& pattern : filters) {
+            ++at;
+            expect(lines[at] == " " + pattern, "filter", lines[at]);
+        }
+        ++at;
+        expect(lines[at] == "$ENDFPLIST", "$ENDFPLIST", lines[at]);
+        ++at;
+    }
+    expect(lines[at] == "DRAW", "DRAW", lines[at]);
+    const std::size_t first_pin = at + 1 + static_cast<std::size_t>(units);
     if (pins < 0) pins = static_cast<long>(lines.size()) - static_cast<long>(first_pin) - 4;
-    if (static_cast<long>(lines.size()) != pins + 12 + units)
+    if (lines.size() != static_cast<std::size_t>(pins + 12 + units) + fields)
         fail("library has " + std::to_string(lines.size()) + " lines for " +
              std::to_string(pins) + " pins in " + std::to_string(units) + " units");
     for (long k = 0; k < units; ++k) {
-        const std::string& line = lines[static_cast<std::size_t>(8 + k)];
+        const std::string& line = lines[at + 1 + static_cast<std::size_t>(k)];
         const std::vector<std::string> body = words_of(line);
         expect(line.rfind("S -", 0) == 0 && body.size() == 9 &&
                    body[5] == std::to_string(units == 1 ? 0 : k + 1),
                "body", line);
     }
+    const bool from_table = settings.pin_table.has_value();
     std::set<std::string> numbers;
     std::vector<std::string> in_order;
     for (long i = 0; i < pins; ++i) {
@@ -218,7 +270,8 @@ std::size_t count(std::string_view text, std::string_view what) {
 // Every byte of the old library outside the place the symbol was to go
 // is still there, in order; returns what stands in that place now, less
 // the line breaks the splice asked for.
-std::string check_kept(const std::string& old, const std::string& text, const pinwright::splice& at) {
+std::string check_kept(const std::string& old, const std::string& text, const pinwright::splice& at,
+                       char line_break = '\n') {
     const std::size_t kept_after = old.size() - at.end;
     if (text.compare(0, at.begin, old, 0, at.begin) != 0 ||
         text.size() < at.begin + kept_after ||
@@ -226,11 +279,11 @@ std::string check_kept(const std::string& old, const std::string& text, const pi
         fail("the library lost bytes outside the symbol's place");
     std::string middle = text.substr(at.begin, text.size() - kept_after - at.begin);
     if (at.break_before) {
-        if (middle.empty() || middle.front() != '\n') fail("no line break before the symbol");
+        if (middle.empty() || middle.front() != line_break) fail("no line break before the symbol");
         middle.erase(0, 1);
     }
     if (at.break_after) {
-        if (middle.empty() || middle.back() != '\n') fail("no line break after the symbol");
+        if (middle.empty() || middle.back() != line_break) fail("no line break after the symbol");
         middle.pop_back();
     }
     return middle;
@@ -239,7 +292,8 @@ std::string check_kept(const std::string& old, const std::string& text, const pi
 // A legacy library the symbol was added to: it still reads as a library,
 // holds one DEF of that name, whose block has `pins` pin lines.
 void check_legacy_addition(const std::string& old, const std::string& text,
-                           const std::string& name, long pins, bool from_table) {
+                           const std::string& name, long pins,
+                           const pinwright::run_settings& settings) {
     pinwright::splice at;
     if (pinwright::find_legacy_place(old, name, at)) fail("an unreadable library was added to");
     std::string block = check_kept(old, text, at);
@@ -251,7 +305,7 @@ void check_legacy_addition(const std::string& old, const std::string& text,
     // Whole, it must be the symbol of a well-formed new library.
     const std::string whole = "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06\n" + comment +
                               block + "\n#\n#End Library\n";
-    check_library(whole, pins >= 0 ? pins : static_cast<long>(count(block, "\nX ")), from_table);
+    check_library(whole, pins >= 0 ? pins : static_cast<long>(count(block, "\nX ")), settings);
     if (const auto reason = pinwright::find_legacy_place(text, name, at))
         fail("the library no longer reads: " + reason->reason);
     if (!at.replaces) fail("the symbol is not in the library");
@@ -259,8 +313,19 @@ void check_legacy_addition(const std::string& old, const std::string& text,
         fail("the symbol is in the library more than once");
 }
 
-// The same for KiCad 6: it still parses, and the symbol's text, found by
-// its escaped name, is there once with `pins` pins.
+// The text KiCad reads: each comment line (its first non-blank byte a
+// '#'; lines end at LF) made blank.
+std::string without_comments(std::string text) {
+    for (std::size_t begin = 0; begin < text.size();) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        const std::size_t first = text.find_first_not_of(" \t\r\v\f", begin);
+        if (first < end && text[first] == '#') std::fill(text.begin() + first, text.begin() + end, ' ');
+        begin = end + 1;
+    }
+    return text;
+}
+
 // Each pin's type and shape words, as "(pin TYPE SHAPE (at".
 void check_kicad_pins(const std::string& block) {
     const std::string mark = "(pin ";
@@ -283,26 +348,37 @@ std::size_t kicad_lines(long pins, long units) {
     return static_cast<std::size_t>(units == 1 ? 22 + 4 * pins : 17 + 6 * units + 4 * pins);
 }
 
+// The same for KiCad 6: it still parses, and the symbol's text, found by
+// its escaped name, is there once with `pins` pins, in the library's own
+// line ending; a library of lone CRs gets no LF.
 void check_kicad_addition(const std::string& old, const std::string& text,
-                          std::string_view name, long pins, long units) {
+                          std::string_view name, long pins, long units,
+                          const pinwright::run_settings& settings) {
+    // Each property given takes three lines.
+    const std::size_t properties = (settings.texts.keywords.empty() ? 0 : 3) +
+                                   (settings.texts.description.empty() ? 0 : 3) +
+                                   (filters_of(settings).empty() ? 0 : 3);
     pinwright::splice at;
+    const bool cr_only = old.find('\n') == std::string::npos && old.find('\r') != std::string::npos;
+    const std::string line_break = cr_only ? "\r" : "\n";
     if (!old.empty()) {
         if (pinwright::find_kicad_place(old, name, at)) fail("an unreadable library was added to");
-        std::string block = check_kept(old, text, at);
+        std::string block = check_kept(old, text, at, line_break[0]);
         if (!at.replaces) {
             if (block.rfind("  (symbol ", 0) != 0) fail("an added symbol is not indented");
             block.erase(0, 2);
         }
-        const std::size_t lines = count(block, "\n") + 1;
-        if (block.rfind("(symbol ", 0) != 0 || !block.ends_with("\n  )") ||
-            (pins >= 0 && lines != kicad_lines(pins, units)))
+        const std::size_t lines = count(block, line_break) + 1;
+        if (block.rfind("(symbol ", 0) != 0 || !block.ends_with(line_break + "  )") ||
+            (pins >= 0 && lines != kicad_lines(pins, units) + properties))
             fail("the symbol's text is malformed");
+        if (cr_only && text.find('\n') != std::string::npos) fail("a library of lone CRs got an LF");
     }
     if (const auto reason = pinwright::find_kicad_place(text, name, at))
         fail("the library no longer reads: " + reason->reason);
     if (!at.replaces) fail("the symbol is not in the library");
-    const std::string head = "(symbol \"" + pinwright::kicad_symbol_name(name) + "\" (pin_names";
-    if (count(text, head) != 1) fail("the symbol is in the library more than once");
+    const std::string head = "(symbol \"" + pinwright::kicad_symbol_name(name) + "\" (";
+    if (count(without_comments(text), head) != 1) fail("the symbol is in the library more than once");
     const std::string block = text.substr(at.begin, at.end - at.begin);
     if (pins >= 0 && static_cast<long>(count(block, "(pin ")) != pins)
         fail("the symbol has the wrong number of pins");
@@ -346,7 +422,6 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
         fail("the console does not name " + settings.libname);
     const long pins = number_after(console, "Pins: ");
     const long units = std::max(1L, number_after(console, "Units: "));
-    const bool from_table = settings.pin_table.has_value();
     std::vector<std::string> changed;
     for (const auto& [path, text] : after) {
         const auto old = seeded.find(path);
@@ -357,19 +432,22 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
         fail("wrote " + changed[0] + " but was to write " + settings.libname);
     if (after.size() > seeded.size() + 1) fail("a stray file was left behind");
     const std::string& library = after.at(changed[0]);
+    // KiCad reads every line as UTF-8 and drops the pin or symbol of a line
+    // it cannot convert; the seeded libraries are all UTF-8.
+    if (!pinwright::is_utf8(library)) fail("the library holds a NUL or text that is not UTF-8");
 
     const auto old = seeded.find(changed[0]);
     const bool added = settings.add_to_library && old != seeded.end() && !old->second.empty();
     const std::string name(settings.name);
     if (settings.format == pinwright::library_format::kicad) {
         check_kicad_addition(added ? old->second : std::string(), library, settings.name, pins,
-                             units);
+                             units, settings);
         if (!added && library.rfind("(kicad_symbol_lib (version 20211014) (generator pinwright)\n", 0) != 0)
             fail("a new KiCad library does not start as KiCad's own");
     } else if (added) {
-        check_legacy_addition(old->second, library, name, pins, from_table);
+        check_legacy_addition(old->second, library, name, pins, settings);
     } else {
-        check_library(library, pins, from_table);
+        check_library(library, pins, settings);
     }
 }
 

@@ -54,7 +54,23 @@ INSTANTIATE_TEST_SUITE_P(
         // A QFN with its exposed pad, numbered EP, from a datasheet's table.
         reference_case{"tps62130_quad",
                        {"--name", "TPS62130", "--type", "QUAD", "--pins",
-                        PINWRIGHT_SOURCE_DIR "/doc/tps62130.csv"}}),
+                        PINWRIGHT_SOURCE_DIR "/doc/tps62130.csv"}},
+        // KiCad reads footprint filters from a .lib's $FPLIST.
+        reference_case{"ne555_block",
+                       {"--name", "NE555", "--type", "BLOCK", "--footprint",
+                        "Package_DIP:DIP-8_W7.62mm", "--datasheet",
+                        "http://www.ti.com/lit/ds/symlink/ne555.pdf", "--fp_filters",
+                        "DIP*W7.62mm*", "--pins",
+                        PINWRIGHT_SOURCE_DIR "/tests/data/parts/ne555.csv"}},
+        // Stacked supply pins: hidden, passive, at the first one's point.
+        reference_case{"atmega328p_block",
+                       {"--name", "ATmega328P-A", "--type", "BLOCK", "--footprint",
+                        "Package_QFP:TQFP-32_7x7mm_P0.8mm", "--datasheet",
+                        "http://ww1.microchip.com/downloads/en/DeviceDoc/"
+                        "ATmega328_P%20AVR%20MCU%20with%20picoPower%20Technology%20Data%20Sheet%"
+                        "2040001984A.pdf",
+                        "--fp_filters", "TQFP*7x7mm*P0.8mm*", "--pins",
+                        PINWRIGHT_SOURCE_DIR "/tests/data/parts/atmega328p.csv"}}),
     [](const auto& info) { return std::string(info.param.file); });
 
 // Three units drawn apart, every pin shape, hidden pins and text numbers:

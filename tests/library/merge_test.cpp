@@ -2,6 +2,7 @@
 // that every other byte stays, and which libraries are refused untouched.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,13 +22,17 @@ using testing::write_file;
 
 // The text a run puts in place of "{SYM}": the symbol `name` with the one
 // pin "a", from its first keyword to its last parenthesis or ENDDEF.
-std::string symbol_text(library_format format, std::string_view name, bool crlf) {
+// Its lines end as the library's first line break does: LF, CR LF, or a
+// lone CR in a library without LF.
+std::string symbol_text(library_format format, std::string_view name, std::string_view library) {
     const testing::pins_in_order given{name, symbol_layout::DIL, {"a"}};
     const symbol sym = testing::symbol_of(given);
     splice in_place;
     in_place.replaces = true;
     text_sink out;
-    out.use_crlf(crlf);
+    const std::size_t first_end = library.find('\n');
+    out.use_line_end(first_end != std::string::npos && first_end > 0 && library[first_end - 1] == '\r',
+                     first_end == std::string::npos && library.find('\r') != std::string::npos);
     if (format == library_format::kicad)
         write_kicad_symbol(out, sym, in_place);
     else
@@ -82,9 +87,7 @@ TEST_P(merging, puts_the_symbol_in_its_place_and_keeps_every_other_byte) {
     }
     ASSERT_EQ(result.status, 0) << result.err;
     std::string expected = c.expected;
-    const std::size_t first_end = c.library.find('\n');
-    const bool crlf = first_end != std::string::npos && first_end > 0 && c.library[first_end - 1] == '\r';
-    expected.replace(expected.find("{SYM}"), 5, symbol_text(format, name(), crlf));
+    expected.replace(expected.find("{SYM}"), 5, symbol_text(format, name(), c.library));
     EXPECT_EQ(read_file(file), expected);
     EXPECT_EQ(entries("."), std::vector<std::string>{file});
 
@@ -229,6 +232,29 @@ const merge_case kicad_cases[] = {
     {"first_of_two_namesakes", "dev", "(kicad_symbol_lib (symbol \"dev\") (symbol \"dev\"))",
      "(kicad_symbol_lib {SYM} (symbol \"dev\"))"},
     {"white_space_around", "dev", "\n  (kicad_symbol_lib)\n\n", "\n  (kicad_symbol_lib\n  {SYM}\n)\n\n"},
+    // A line whose first non-blank byte is '#' is white space to KiCad,
+    // whatever it holds; a '#' after other text is part of an atom.
+    {"commented_out_namesake", "dev",
+     "(kicad_symbol_lib (version 20211014)\n#  (symbol \"dev\" (pin)\n  #  )\n  (symbol \"x\")\n)\n",
+     "(kicad_symbol_lib (version 20211014)\n#  (symbol \"dev\" (pin)\n  #  )\n  (symbol \"x\")\n  {SYM}\n)\n"},
+    {"parenthesis_and_quote_in_comments", "dev",
+     "(kicad_symbol_lib\n  (symbol \"dev\" (in_bom yes) (on_board yes)\n    # 5\" LCD :)\n"
+     "\t# (((\n    (pin passive line)\n# ) ) )\n  )\n)\n",
+     "(kicad_symbol_lib\n  {SYM}\n)\n"},
+    {"hash_after_text", "dev", "(kicad_symbol_lib\n  (symbol \"dev\" #(pin) a#)\n)\n",
+     "(kicad_symbol_lib\n  {SYM}\n)\n"},
+    {"comment_before_the_closing", "dev", "# made by hand (\n(kicad_symbol_lib\n  (symbol \"x\")\n# end )\n)\n",
+     "# made by hand (\n(kicad_symbol_lib\n  (symbol \"x\")\n# end )\n  {SYM}\n)\n"},
+    {"commented_out_root", "dev", "# (kicad_symbol_lib)\n", "", "not a KiCad symbol library (line 1)"},
+    {"comment_to_the_end", "dev", "(kicad_symbol_lib\n  (symbol \"x\"\n  # )\n", "",
+     "not a KiCad symbol library (line 2)"},
+    // A lone CR is white space, not a line break; a file that holds no LF
+    // gets lone CRs.
+    {"cr_only_new_symbol", "dev", "(kicad_symbol_lib (version 20211014)\r  (symbol \"x\")\r)\r",
+     "(kicad_symbol_lib (version 20211014)\r  (symbol \"x\")\r  {SYM}\r)\r"},
+    {"cr_only_symbol", "x", "(kicad_symbol_lib\r  (symbol \"x\")\r)", "(kicad_symbol_lib\r  {SYM}\r)"},
+    {"hash_after_a_lone_cr", "dev", "(kicad_symbol_lib\n  (symbol \"dev\" (a)\r#)\n)\n",
+     "(kicad_symbol_lib\n  {SYM}\n)\n"},
     // A refusal names the line of the first byte that cannot be part of a
     // library, or of the innermost list or string a text ends in.
     {"other_root", "dev", "(kicad_sch (version 20211123))\n", "",
@@ -246,6 +272,13 @@ const merge_case kicad_cases[] = {
      "not a KiCad symbol library (line 2)"},
     {"unended_top_string", "dev", "(kicad_symbol_lib\n\n \"x)\n", "",
      "not a KiCad symbol library (line 3)"},
+    // KiCad ends a string with its line, and refuses it unclosed there.
+    {"string_across_lines", "dev", "(kicad_symbol_lib\n  (symbol \"x\" (property \"a\nb\"))\n)\n", "",
+     "not a KiCad symbol library (line 2)"},
+    {"escaped_line_feed", "dev", "(kicad_symbol_lib\n  (symbol \"x\" (property \"a\\\nb\"))\n)\n", "",
+     "not a KiCad symbol library (line 2)"},
+    {"top_string_across_lines", "dev", "(kicad_symbol_lib\n \"x\n\")\n", "",
+     "not a KiCad symbol library (line 2)"},
     {"text_after_root", "dev", "(kicad_symbol_lib)\n(kicad_symbol_lib)\n", "",
      "not a KiCad symbol library (line 2)"},
     {"blank_file", "dev", " \n", "", "not a KiCad symbol library (line 1)"},
@@ -258,6 +291,46 @@ INSTANTIATE_TEST_SUITE_P(kicad6, merging,
                              return std::string(std::get<1>(info.param).label);
                          });
 
+class merging_fields : public testing::scratch_folder {};
+
+// The new options change only the symbol's own text: it replaces the old one,
+// or joins the library, as it stands in a new library of its own.
+TEST_F(merging_fields, every_new_option_keeps_the_rest_of_the_library) {
+    for (const bool kicad : {false, true}) {
+        for (const bool replacing : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (kicad ? "kicad" : "legacy") << ' ' << replacing);
+            const std::string file = kicad ? "lib.kicad_sym" : "lib.lib";
+            const std::string library = kicad ? kicad_library : legacy_library;
+            write_file(file, library);
+            std::vector<std::string> args{"--quiet", "--type", "BLOCK", "--name",
+                                          replacing ? "first" : "dev", "--reference", "IC",
+                                          "--footprint", "Pkg:SO-8", "--datasheet", "https://x.y/z.pdf",
+                                          "--fp_filters", "SO*  DIP*"};
+            if (kicad) args.insert(args.end(), {"--description", "a part", "--keywords", "k"});
+            args.insert(args.end(), {"VCC", "IN", "GND", "NC"});
+            std::vector<std::string> fresh = args;
+            fresh.insert(fresh.begin(), {"--library", kicad ? "new.kicad_sym" : "new.lib"});
+            args.insert(args.begin(), {"--library", file});
+            std::filesystem::remove(fresh[1]);
+            ASSERT_EQ(run_program(fresh).status, 0);
+            ASSERT_EQ(run_program(args).status, 0);
+
+            const std::string made = read_file(kicad ? "new.kicad_sym" : "new.lib");
+            const std::string begin = kicad ? "(symbol \"" : "DEF ";
+            const std::string end = kicad ? "\n  )" : "ENDDEF";
+            const std::size_t from = made.find(begin);
+            const std::string sym = made.substr(from, made.find(end, from) + end.size() - from);
+            const std::string expected =
+                replacing ? replaced(library, begin + "first", end)
+                          : kicad ? inserted(library, ")", "  {SYM}\n")
+                                  : inserted(library, "#\n#End Library", "#\n#dev\n#\n{SYM}\n");
+            std::string with_symbol = expected;
+            with_symbol.replace(with_symbol.find("{SYM}"), 5, sym);
+            EXPECT_EQ(read_file(file), with_symbol);
+        }
+    }
+}
+
 // A symbol from a table of text numbers, shapes and hidden pins goes where
 // one of pin arguments goes, and keeps every other byte as well.
 const std::string pin_table =
@@ -267,14 +340,14 @@ std::string table_symbol_text(library_format format, std::string_view name, bool
     pin_list list;
     list.table = pin_table;
     EXPECT_FALSE(parse_pin_table("t.csv", false, list));
-    const symbol_request request{name, symbol_layout::DIL, list.pins, false, list.max_name_strlen,
-                                 list.units};
+    symbol_request request{name, symbol_layout::DIL, list.pins, false, list.max_name_strlen};
+    request.unit_names = list.units;
     const std::optional<symbol> sym = build_symbol(request);
     EXPECT_TRUE(sym);
     splice in_place;
     in_place.replaces = true;
     text_sink out;
-    out.use_crlf(crlf);
+    out.use_line_end(crlf, false);
     if (format == library_format::kicad)
         write_kicad_symbol(out, *sym, in_place);
     else

@@ -82,5 +82,36 @@ TEST_F(shipped_libraries, keep_every_byte_outside_the_symbol) {
     }
 }
 
+// Comment lines as a designer leaves them in a library KiCad drew: a
+// symbol commented out line by line, and a note holding a lone quote and
+// parenthesis. KiCad skips both; so does the run, which replaces the real
+// symbol, never the commented-out copy.
+TEST_F(shipped_libraries, read_comment_lines_as_kicad_does) {
+    const fs::path library = shipped / "Regulator_Linear.kicad_sym";
+    if (!fs::is_regular_file(library)) GTEST_SKIP() << "Debian's kicad-symbols is not installed";
+    const std::string original = read_file(library);
+    const std::size_t begin = original.find("\n  (symbol \"") + 1;
+    const std::size_t end = original.find("\n  )\n", begin) + 5;
+    const std::size_t name_end = original.find('"', begin + 11);
+    const std::string name = device_name(original.substr(begin + 11, name_end - begin - 11));
+    ASSERT_FALSE(name.empty());
+
+    std::string commented;
+    for (std::size_t at = begin; at < end;) {
+        const std::size_t line_end = original.find('\n', at) + 1;
+        commented += '#';
+        commented.append(original, at, line_end - at);
+        at = line_end;
+    }
+    const std::size_t first_line_end = original.find('\n', begin) + 1;
+    const std::string with_comments = original.substr(0, begin) + commented +
+                                      original.substr(begin, first_line_end - begin) +
+                                      "    # 5\" LCD :)\n" + original.substr(first_line_end);
+    write_file("lib.kicad_sym", with_comments);
+    ASSERT_EQ(run_program({"--quiet", "--name", name, "--library", "lib.kicad_sym", "a"}).status, 0);
+    EXPECT_EQ(read_file("lib.kicad_sym"), original.substr(0, begin) + commented + "  " +
+                                              symbol_text(name) + original.substr(end - 1));
+}
+
 }  // namespace
 }  // namespace pinwright

@@ -1,66 +1,90 @@
-// The eight-bytes-at-a-time skips, held to the plain byte loop on every
-// placement of quotes, escapes and parentheses across a word boundary.
+// The eight-bytes-at-a-time list skip against a byte-by-byte reading of
+// KiCad's rules, on random texts dense in the bytes that matter, so every
+// alignment of a quote, an escape, a '#' and a line feed within a word is met.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
-#include <string_view>
 
 #include "library/sexpr_scan.h"
 
 namespace pinwright {
 namespace {
 
-// From just inside a list: where its closing parenthesis ends, or npos.
-std::size_t plain_close(std::string_view text) {
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// KiCad's reader, one byte at a time: from just inside the list at `at`
+// to just past its closing parenthesis.
+bool reference_skip(const std::string& text, std::size_t& at) {
     int depth = 1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+    while (at < text.size()) {
+        const char c = text[at++];
         if (c == '(') {
             ++depth;
         } else if (c == ')') {
-            if (--depth == 0) return i + 1;
+            if (--depth == 0) return true;
         } else if (c == '"') {
-            for (++i; i < text.size() && text[i] != '"'; ++i)
-                if (text[i] == '\\') ++i;
-            if (i >= text.size()) return std::string_view::npos;
+            for (;;) {
+                if (at >= text.size() || text[at] == '\n') return false;
+                const char d = text[at++];
+                if (d == '"') break;
+                if (d == '\\') {
+                    if (at >= text.size() || text[at] == '\n') return false;
+                    ++at;
+                }
+            }
+        } else if (c == '#') {
+            std::size_t back = at - 1;
+            while (blank(text[back - 1])) --back;
+            if (text[back - 1] != '\n') continue;
+            at = text.find('\n', at);
+            if (at == std::string::npos) return false;
         }
     }
-    return std::string_view::npos;
+    return false;
 }
 
-std::size_t fast_close(std::string_view text) {
-    const char* p = text.data();
-    return skip_to_close(p, text.data() + text.size()) ? static_cast<std::size_t>(p - text.data())
-                                                       : std::string_view::npos;
+TEST(skipping_a_list, agrees_with_kicads_rules_byte_by_byte) {
+    std::mt19937 random(16);
+    const std::string bytes = "(()\"\"\\#\n\n \t\rab";
+    for (int round = 0; round < 200000; ++round) {
+        std::string text = "(";
+        const std::size_t length = random() % 48;
+        for (std::size_t k = 0; k < length; ++k) text += bytes[random() % bytes.size()];
+        std::size_t expected = 1;
+        const bool closes = reference_skip(text, expected);
+        const char* p = text.data() + 1;
+        ASSERT_EQ(skip_to_close(p, text.data() + text.size()), closes) << ::testing::PrintToString(text);
+        if (closes) {
+            ASSERT_EQ(static_cast<std::size_t>(p - text.data()), expected) << ::testing::PrintToString(text);
+        }
+    }
 }
 
-TEST(skip_to_close, agrees_with_the_byte_loop_at_every_offset) {
+TEST(skipping_a_list, agrees_with_kicads_rules_at_every_offset_of_two_pieces) {
     // Each piece put at every offset of a run of padding that crosses
     // several eight-byte words.
-    const std::string_view pieces[] = {")",     "()",    "\"\"",   "\"a)\"", "\"\\\"\"", "\"\\\\\"",
-                                       "((",    "\")",   "\\",     "))",     "\"(\")",   "x\"\\"};
-    for (std::string_view first : pieces) {
-        for (std::string_view second : pieces) {
+    const std::string pieces[] = {")",  "()",   "\"\"",  "\"a)\"", "\"\\\"\"", "\"\\\\\"",
+                                  "((", "\")",  "\\",    "))",     "\n#)\n",   "x\"\\"};
+    for (const std::string& first : pieces) {
+        for (const std::string& second : pieces) {
             for (std::size_t gap = 0; gap < 18; ++gap) {
                 for (std::size_t lead = 0; lead < 18; ++lead) {
-                    const std::string text = std::string(lead, 'a') + std::string(first) +
-                                             std::string(gap, ' ') + std::string(second) + ")" +
-                                             std::string(9, 'b');
-                    ASSERT_EQ(fast_close(text), plain_close(text)) << '"' << text << '"';
+                    std::string text = "(";
+                    text.append(lead, 'a').append(first).append(gap, ' ').append(second);
+                    text.append(")").append(9, 'b');
+                    std::size_t expected = 1;
+                    const bool closes = reference_skip(text, expected);
+                    const char* p = text.data() + 1;
+                    ASSERT_EQ(skip_to_close(p, text.data() + text.size()), closes)
+                        << ::testing::PrintToString(text);
+                    if (closes) {
+                        ASSERT_EQ(static_cast<std::size_t>(p - text.data()), expected)
+                            << ::testing::PrintToString(text);
+                    }
                 }
             }
         }
-    }
-}
-
-TEST(skip_to_close, agrees_with_the_byte_loop_on_random_text) {
-    std::mt19937 random(42);
-    const std::string_view alphabet = "()\"\\ a\n";
-    for (int round = 0; round < 20000; ++round) {
-        std::string text(random() % 40, ' ');
-        for (char& c : text) c = alphabet[random() % alphabet.size()];
-        ASSERT_EQ(fast_close(text), plain_close(text)) << '"' << text << '"';
     }
 }
 
@@ -68,6 +92,7 @@ TEST(innermost_open, finds_the_deepest_list_or_string_left_open) {
     EXPECT_EQ(innermost_open("(a (b) (c", 0), 7u);
     EXPECT_EQ(innermost_open("(a (b \"x)", 0), 6u);
     EXPECT_EQ(innermost_open("(a (b \"\\\"\" (c) ", 0), 3u);
+    EXPECT_EQ(innermost_open("(a\n# (b\n", 0), 0u);
     EXPECT_EQ(innermost_open("(a", 0), 0u);
 }
 

@@ -231,6 +231,8 @@ TEST(size_body, accepts_the_largest_body_kicad_holds_and_refuses_one_more) {
     EXPECT_FALSE(size_body(QUAD, 1, std::numeric_limits<unsigned>::max()));
     EXPECT_FALSE(size_body(QUAD, std::numeric_limits<std::int32_t>::max(), 4));
     EXPECT_FALSE(size_body(DIL, std::numeric_limits<std::int64_t>::max() / 2, 4));
+    // BLOCK has no package geometry to size.
+    EXPECT_FALSE(size_body(symbol_layout::BLOCK, 6, 4));
 }
 
 }  // namespace

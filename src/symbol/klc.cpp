@@ -1,0 +1,231 @@
+#include "symbol/klc.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "symbol/pin_types.h"
+
+namespace pinwright {
+
+namespace {
+
+constexpr std::int64_t grid = 100;
+constexpr std::int64_t text = 50;
+constexpr std::int64_t name_offset = 20;
+// The reference stands this far above the body's top edge.
+constexpr std::int64_t reference_rise = 125;
+constexpr std::int64_t kicad_reach = 5978290;
+
+std::int64_t code_points(std::string_view text_bytes) {
+    std::int64_t count = 0;
+    for (char c : text_bytes)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+// S4.1: longer numbers need longer pins to stay clear of the body.
+std::int32_t pin_length_for(const symbol& sym) {
+    std::int64_t longest = 0;
+    for (const symbol_pin& pin : sym.pins) longest = std::max(longest, code_points(pin.number));
+    if (longest <= 2) return 100;
+    if (longest == 3) return 150;
+    return 200;
+}
+
+// How far the names of a row reach into the body from its edge; 0 for a row
+// that shows none.
+std::int64_t name_depth(const symbol& sym, const std::vector<std::uint32_t>& row) {
+    std::int64_t longest = 0;
+    for (const std::uint32_t i : row)
+        if (i != gap) longest = std::max(longest, name_characters(sym.pins[i].name));
+    return longest == 0 ? 0 : name_offset + text * longest;
+}
+
+std::int64_t half_up(std::int64_t value) { return (value + 1) / 2; }
+
+// The smallest half side at least `least` that puts a pin of this length on
+// the grid.
+std::int64_t on_grid(std::int64_t least, std::int64_t length) {
+    return (least + length + grid - 1) / grid * grid - length;
+}
+
+// Slot j of a row of n places: a row is centred, and an even one sits half a
+// step above (or left of) the centre, so every slot is on the grid.
+std::int64_t from_top(std::size_t n, std::size_t j) {
+    return grid * static_cast<std::int64_t>(n / 2) - grid * static_cast<std::int64_t>(j);
+}
+
+// Where the names of a top or bottom row stand across the body: from the
+// left side of the leftmost named pin's text to the right side of the
+// rightmost's. Empty (first > last) for a row that shows no name.
+struct span {
+    std::int64_t first = 1;
+    std::int64_t last = 0;
+};
+
+span named_span(const symbol& sym, const std::vector<std::uint32_t>& row) {
+    span names;
+    for (std::size_t j = 0; j < row.size(); ++j) {
+        if (row[j] == gap || name_characters(sym.pins[row[j]].name) == 0) continue;
+        const std::int64_t x = -from_top(row.size(), j);
+        if (names.first > names.last) names.first = x - text / 2;
+        names.last = x + text / 2;
+    }
+    return names;
+}
+
+struct unit_frame {
+    std::int64_t half_width = 0;
+    std::int64_t half_height = 0;
+};
+
+std::optional<unit_frame> size_unit(const unit_plan& plan, const symbol& sym, std::int64_t length) {
+    std::array<std::int64_t, 4> depth{};
+    for (std::size_t e = 0; e < 4; ++e) depth[e] = name_depth(sym, plan.rows[e]);
+
+    std::int64_t half_width = half_up(depth[left_edge] + depth[right_edge] + grid);
+    for (const edge e : {top_edge, bottom_edge}) {
+        const std::size_t n = plan.rows[e].size();
+        if (n != 0) half_width = std::max(half_width, from_top(n, 0) + grid);
+    }
+    if (!plan.inside.empty()) {
+        const std::int64_t shift = length % grid;
+        const std::int64_t row = grid * static_cast<std::int64_t>(plan.inside.size() - 1);
+        half_width = std::max(half_width, half_up(row + 2 * grid + shift));
+    }
+    half_width = on_grid(half_width, length);
+
+    // A side row's end pins keep 100 from the corners; where the side's names
+    // reach across under the names coming down from the top (or up from the
+    // bottom) edge, the row keeps clear of those too, with half a text
+    // height between.
+    const std::array<span, 2> across = {named_span(sym, plan.rows[top_edge]),
+                                        named_span(sym, plan.rows[bottom_edge])};
+    const auto clearance = [&](edge side, std::size_t k) {
+        const span& names = across[k];
+        const std::int64_t depth_across = depth[k == 0 ? top_edge : bottom_edge];
+        if (names.first > names.last || depth[side] == 0) return grid;
+        const bool under = side == left_edge ? -half_width + depth[side] + text / 2 > names.first
+                                             : half_width - depth[side] - text / 2 < names.last;
+        return under ? std::max(grid, depth_across + text) : grid;
+    };
+    std::int64_t half_height = half_up(depth[top_edge] + depth[bottom_edge] + grid);
+    for (const edge e : {left_edge, right_edge}) {
+        const std::size_t n = plan.rows[e].size();
+        if (n == 0) continue;
+        half_height = std::max(
+            {half_height, from_top(n, 0) + clearance(e, 0), -from_top(n, n - 1) + clearance(e, 1)});
+    }
+    unit_frame frame{half_width, on_grid(half_height, length)};
+    if (plan.square)
+        frame.half_width = frame.half_height = std::max(frame.half_width, frame.half_height);
+    if (std::max(frame.half_width, frame.half_height) + std::max(length, reference_rise) >
+        kicad_reach)
+        return std::nullopt;
+    return frame;
+}
+
+void place(symbol_pin& pin, std::int64_t x, std::int64_t y, char orientation) {
+    pin.at = {coord(x), coord(y)};
+    pin.orientation = orientation;
+}
+
+void place_rows(const unit_plan& plan, const unit_frame& frame, std::int64_t length, symbol& sym) {
+    const std::int64_t side_x = frame.half_width + length;
+    const std::int64_t edge_y = frame.half_height + length;
+    for (const edge e : {left_edge, right_edge, top_edge, bottom_edge}) {
+        const std::vector<std::uint32_t>& row = plan.rows[e];
+        for (std::size_t j = 0; j < row.size(); ++j) {
+            if (row[j] == gap) continue;
+            symbol_pin& pin = sym.pins[row[j]];
+            const std::int64_t along = from_top(row.size(), j);
+            if (e == left_edge) place(pin, -side_x, along, 'R');
+            if (e == right_edge) place(pin, side_x, along, 'L');
+            if (e == top_edge) place(pin, -along, edge_y, 'D');
+            if (e == bottom_edge) place(pin, -along, -edge_y, 'U');
+        }
+    }
+    for (const auto& [pin, leader] : plan.stacked) {
+        sym.pins[pin].at = sym.pins[leader].at;
+        sym.pins[pin].orientation = sym.pins[leader].orientation;
+    }
+    // The body's edges lie half a grid step off it when the pins are 150
+    // long; the row then starts that much farther in.
+    const std::int64_t shift = length % grid;
+    const std::int64_t first_x = -frame.half_width + grid + shift;
+    const std::int64_t y = -frame.half_height + grid - shift;
+    for (std::size_t j = 0; j < plan.inside.size(); ++j)
+        place(sym.pins[plan.inside[j]], first_x + grid * static_cast<std::int64_t>(j), y, 'U');
+}
+
+symbol_field field_at(std::int64_t x, std::int64_t y, char justify, bool visible) {
+    symbol_field field;
+    field.at = {coord(x), coord(y)};
+    field.size = static_cast<std::int32_t>(text);
+    field.justify = justify;
+    field.visible = visible;
+    return field;
+}
+
+// Reference and value above the body, the footprint below it; each moves
+// aside to the pins standing on that edge.
+void place_fields(const unit_plan& plan, const unit_frame& frame, symbol& sym) {
+    std::optional<std::int32_t> leftmost_top;
+    for (const std::uint32_t i : plan.rows[top_edge])
+        if (i != gap)
+            leftmost_top = std::min(leftmost_top.value_or(sym.pins[i].at.x), sym.pins[i].at.x);
+    std::optional<std::int32_t> rightmost_bottom;
+    for (const std::uint32_t i : plan.rows[bottom_edge])
+        if (i != gap)
+            rightmost_bottom =
+                std::max(rightmost_bottom.value_or(sym.pins[i].at.x), sym.pins[i].at.x);
+
+    const std::int64_t top = frame.half_height;
+    const std::int64_t x = leftmost_top ? *leftmost_top - grid : 0;
+    const char justify = leftmost_top ? 'R' : 'C';
+    sym.reference = field_at(x, top + reference_rise, justify, true);
+    sym.value = field_at(x, top + text, justify, true);
+    sym.value.text = sym.name;
+    sym.footprint = rightmost_bottom ? field_at(*rightmost_bottom + text, -top - text, 'L', false)
+                                     : field_at(0, -top - text, 'C', false);
+    sym.datasheet = field_at(0, 0, 'C', false);
+}
+
+}  // namespace
+
+std::int64_t name_characters(std::string_view name) {
+    return code_points(name) - static_cast<std::int64_t>(std::count(name.begin(), name.end(), '~'));
+}
+
+std::optional<symbol> draw_klc(const symbol_request& request, const layout_rules& rules) {
+    symbol result;
+    result.name = request.name;
+    result.pin_name_offset = static_cast<std::int32_t>(name_offset);
+    result.outline_width = 10;
+    result.filled = true;
+    result.pins.resize(request.pins.size());
+    for (std::size_t i = 0; i < request.pins.size(); ++i) {
+        const pin_request& given = request.pins[i];
+        symbol_pin& pin = result.pins[i];
+        pin.number = given.number;
+        pin.name = given.name;
+        pin.type = given.type != 0 ? given.type : classify_pin(given.name, request.auto_types);
+    }
+
+    std::vector<unit_plan> plans;
+    rules.arrange(result, request, plans);
+    const std::int32_t length = pin_length_for(result);
+    for (symbol_pin& pin : result.pins) pin.length = length;
+    for (std::size_t k = 0; k < plans.size(); ++k) {
+        const std::optional<unit_frame> frame = size_unit(plans[k], result, length);
+        if (!frame) return std::nullopt;
+        place_rows(plans[k], *frame, length, result);
+        const std::int32_t w = coord(frame->half_width), h = coord(frame->half_height);
+        result.units.push_back({{{-w, -h}, {w, h}}});
+        // KiCad keeps the fields with the first unit.
+        if (k == 0) place_fields(plans[k], *frame, result);
+    }
+    return result;
+}
+
+}  // namespace pinwright

@@ -1,0 +1,44 @@
+#pragma once
+
+// The geometry of KiCad's Library Conventions (KLC S3, S4): every connection
+// point on the 100-mil grid, one pin length, 50-mil text, a filled body with
+// a 10-mil outline centred on the origin and just large enough to keep the
+// pin names clear of each other, of the edges and of the corners.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "symbol/geometry.h"
+#include "symbol/symbol.h"
+
+namespace pinwright {
+
+enum edge : std::uint8_t { left_edge, right_edge, top_edge, bottom_edge };
+
+// A place on an edge that stays empty.
+inline constexpr std::uint32_t gap = 0xFFFFFFFFu;
+
+// Where one unit's pins go, as indices into the symbol's pins. Left and right
+// rows run top to bottom, top and bottom rows left to right.
+struct unit_plan {
+    std::array<std::vector<std::uint32_t>, 4> rows;
+    // A pin drawn at the point of an earlier one of its row: {pin, that one}.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> stacked;
+    // Hidden pins in a row just inside the bottom edge, off every other pin.
+    std::vector<std::uint32_t> inside;
+    bool square = false;
+};
+
+// How long the counting rule makes a name, in characters: UTF-8 characters,
+// with the command line's overbar marker "~" counting nothing.
+std::int64_t name_characters(std::string_view name);
+
+// The symbol the request asks for in this geometry, its pins arranged by the
+// layout. Nothing when a coordinate would go beyond what KiCad holds.
+std::optional<symbol> draw_klc(const symbol_request& request, const layout_rules& rules);
+
+}  // namespace pinwright
