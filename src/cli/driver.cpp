@@ -84,7 +84,8 @@ int run_checked(arguments args, const console& io) {
 
     pin_list pins;
     if (const std::optional<failure> refused =
-            settings.pin_table ? read_pin_table(io.in, *settings.pin_table, false, pins)
+            settings.pin_table ? read_pin_table(io.in, *settings.pin_table,
+                                                 settings.type == symbol_layout::BLOCK, pins)
                                : read_pin_list(args, settings.start, pins))
         return report(io, *refused);
     if (!settings.quiet) {

@@ -210,6 +210,9 @@ std::optional<symbol> draw_klc(const symbol_request& request, const layout_rules
         pin.number = given.number;
         pin.name = given.name;
         pin.type = given.type != 0 ? given.type : classify_pin(given.name, request.auto_types);
+        pin.shape = given.shape;
+        pin.unit = given.unit;
+        pin.visible = !given.hidden;
     }
 
     std::vector<unit_plan> plans;
@@ -221,7 +224,8 @@ std::optional<symbol> draw_klc(const symbol_request& request, const layout_rules
         if (!frame) return std::nullopt;
         place_rows(plans[k], *frame, length, result);
         const std::int32_t w = coord(frame->half_width), h = coord(frame->half_height);
-        result.units.push_back({{{-w, -h}, {w, h}}});
+        const std::string_view name = k < request.unit_names.size() ? request.unit_names[k] : "";
+        result.units.push_back({{{-w, -h}, {w, h}}, name});
         // KiCad keeps the fields with the first unit.
         if (k == 0) place_fields(plans[k], *frame, result);
     }

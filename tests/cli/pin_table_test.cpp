@@ -337,6 +337,18 @@ TEST_F(pins_option, is_refused_with_pin_arguments_or_without_a_value) {
     EXPECT_EQ(entries("."), std::vector<std::string>{"t.csv"});
 }
 
+TEST_F(pins_option, counts_the_units_of_a_table_with_a_unit_column) {
+    const std::string table = "number,name,unit\n1,a,X\n2,b,Y\n3,c,X\n";
+    testing::run_result result = run_program({"--type", "BLOCK", "--pins", "-"}, table);
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.out, "\nPins: 3\nUnits: 2\nSaving library to: output.lib\n");
+    EXPECT_NE(read_file("output.lib").find("DEF output U 0 20 Y Y 2 L N\n"), std::string::npos);
+    result = run_program({"--quiet", "--type", "block", "--pins", "-"}, table);
+    EXPECT_EQ(result.out, "");
+    result = run_program({"--type", "BLOCK", "--pins", "-"}, "number,name,side\n1,a,top\n");
+    EXPECT_EQ(result.out, "\nPins: 1\nSaving library to: output.lib\n");
+}
+
 TEST_F(pins_option, reports_a_table_it_cannot_read_on_standard_error) {
     fs::create_directory("folder.csv");
     for (const auto& [path, reason] :

@@ -56,6 +56,17 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--name", "TPS62130", "--type", "QUAD", "--pins",
                         PINWRIGHT_SOURCE_DIR "/doc/tps62130.csv"}},
         // KiCad reads footprint filters from a .lib's $FPLIST.
+        // Several units, each its own block, and pin shapes.
+        reference_case{"lm358_block",
+                       {"--name", "LM358", "--type", "BLOCK", "--footprint",
+                        "Package_SO:SOIC-8_3.9x4.9mm_P1.27mm", "--datasheet",
+                        "http://www.ti.com/lit/ds/symlink/lm358.pdf", "--pins",
+                        PINWRIGHT_SOURCE_DIR "/doc/lm358.csv"}},
+        reference_case{"74hc00_block",
+                       {"--name", "74HC00", "--type", "BLOCK", "--footprint",
+                        "Package_DIP:DIP-14_W7.62mm", "--datasheet",
+                        "http://www.ti.com/lit/gpn/sn74hc00", "--pins",
+                        PINWRIGHT_SOURCE_DIR "/doc/74hc00.csv"}},
         reference_case{"ne555_block",
                        {"--name", "NE555", "--type", "BLOCK", "--footprint",
                         "Package_DIP:DIP-8_W7.62mm", "--datasheet",
