@@ -21,8 +21,9 @@ std::optional<std::string> check_pin_name(std::string_view name);
 bool reads_as_nonzero(std::string_view text);
 
 // The pins of a run, in number order (a table's line order where its
-// numbers are not all decimal), as the command line or a table gives them. Names point into the arguments or into `table`, numbers into
-// `numbers` or `table`.
+// numbers are not all decimal), as the command line or a table gives them.
+// Names point into the arguments or into `table`, numbers into `numbers` or
+// `table`.
 struct pin_list {
     std::vector<pin_request> pins;
     std::string table;    // a table's bytes

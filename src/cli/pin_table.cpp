@@ -61,14 +61,13 @@ bool skipped(std::string_view line) {
 // fill the memory.
 constexpr std::size_t largest_table = std::size_t{256} << 20;
 
-
 bool holds_white(std::string_view text) { return std::any_of(text.begin(), text.end(), is_white); }
 
 // ---- Columns
 
 enum class column : std::uint8_t { number, name, type, side, unit, shape, hidden };
 
-constexpr std::array<std::string_view, 7> column_words = {"number", "name", "type", "side",
+constexpr std::array<std::string_view, 7> column_words = {"number", "name",  "type",  "side",
                                                           "unit",   "shape", "hidden"};
 
 // The columns of a table's lines, field by field.
@@ -177,7 +176,8 @@ std::optional<columns> named_columns(const fields& header) {
         if (c == column_words.size() || (seen & (1u << c)) != 0) return std::nullopt;
         seen |= 1u << c;
         named.order[i] = static_cast<column>(c);
-        if (named.order[i] == column::number || named.order[i] == column::name) named.required = i + 1;
+        if (named.order[i] == column::number || named.order[i] == column::name)
+            named.required = i + 1;
     }
     if ((seen & (1u << static_cast<unsigned>(column::name))) == 0) return std::nullopt;
     if (named.count == 2) return columns{};
@@ -303,7 +303,8 @@ std::optional<failure> table_reader::take_unit(std::string_view text, pin_reques
         pin.unit = static_cast<std::uint16_t>(list.units.size());
         return std::nullopt;
     }
-    const auto [at, added] = unit_of.emplace(text, static_cast<std::uint16_t>(list.units.size() + 1));
+    const auto [at, added] =
+        unit_of.emplace(text, static_cast<std::uint16_t>(list.units.size() + 1));
     if (added) {
         if (list.units.size() == std::numeric_limits<std::uint16_t>::max())
             return refuse("more than 65535 units");
@@ -364,7 +365,8 @@ std::optional<failure> table_reader::take_line(const fields& f) {
     list.pins.emplace_back();
     line_of.push_back(static_cast<std::uint32_t>(line));
     for (std::size_t i = 0; i < table.count; ++i)
-        if (auto refused = take(table.order[i], i < f.count ? f.field[i] : std::string_view(), index))
+        if (auto refused =
+                take(table.order[i], i < f.count ? f.field[i] : std::string_view(), index))
             return refused;
     const pin_request& pin = list.pins[index];
     longest = std::max({longest, pin.number.size(), pin.name.size()});

@@ -197,8 +197,7 @@ void arrange_unit(symbol& sym, const symbol_request& request, std::span<const st
 void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>& plans) {
     const std::size_t units = std::max<std::size_t>(1, request.unit_names.size());
     std::vector<std::vector<std::uint32_t>> by_unit(units);
-    for (std::uint32_t i = 0; i < sym.pins.size(); ++i)
-        by_unit[sym.pins[i].unit - 1u].push_back(i);
+    for (std::uint32_t i = 0; i < sym.pins.size(); ++i) by_unit[sym.pins[i].unit - 1u].push_back(i);
     plans.resize(units);
     for (std::size_t k = 0; k < units; ++k) arrange_unit(sym, request, by_unit[k], plans[k]);
 }
