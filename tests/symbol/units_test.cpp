@@ -37,17 +37,14 @@ void draw(std::string_view table, drawn_table& drawn) {
     drawn.sym = build_symbol(request);
 }
 
-// Unit k (from 0) as a symbol of its own, as the Symbol Editor shows it; the
-// fields belong to the first unit.
+// Unit k (from 0) as a symbol of its own, as a schematic shows it: with the
+// symbol's one set of fields.
 symbol unit_alone(const symbol& sym, std::size_t k) {
     symbol alone = sym;
     alone.units = {sym.units[k]};
     alone.pins.clear();
     for (const symbol_pin& pin : sym.pins)
         if (pin.unit == k + 1) alone.pins.push_back(pin);
-    if (k != 0)
-        for (symbol_field* field : {&alone.reference, &alone.value, &alone.footprint})
-            field->visible = false;
     return alone;
 }
 
@@ -85,8 +82,10 @@ TEST_P(real_parts_of_units, break_no_kicad_library_convention_unit_by_unit) {
     }
     for (std::size_t i = 0; i < sym.pins.size(); ++i)
         EXPECT_EQ(sym.pins[i].unit, drawn.list.pins[i].unit) << sym.pins[i].number;
-    // The fields stand above the first unit.
-    EXPECT_EQ(sym.value.at.y, sym.units[0].body.end.y + 50);
+    // The fields stand above the tallest unit.
+    std::int32_t top = 0;
+    for (const symbol_unit& unit : sym.units) top = std::max(top, unit.body.end.y);
+    EXPECT_EQ(sym.value.at.y, top + 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(
