@@ -1,6 +1,9 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <charconv>
+
+#include "library/kicad_sym.h"
 
 namespace pinwright {
 
@@ -66,6 +69,19 @@ option_effect take_auto_types(std::string_view, run_settings& settings) {
     return {};
 }
 
+// The release, not the file version: that is what users know KiCad by.
+option_effect take_kicad_version(std::string_view value, run_settings& settings) {
+    int release = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), release);
+    if (error != std::errc() || end != value.data() + value.size() ||
+        std::to_string(release) != value || kicad_file_version(release) == 0)
+        return rejected("--kicad_version must be 6, 7, 8, 9 or 10: " + quoted(value));
+    if (settings.format != library_format::kicad)
+        return rejected("--kicad_version needs a .kicad_sym library");
+    settings.kicad_release = release;
+    return {};
+}
+
 // --help and --version end the run before the options are read.
 option_effect take_nothing(std::string_view, run_settings&) { return {}; }
 
@@ -79,6 +95,8 @@ constexpr option options[] = {
      take_library},
     {"--pins", true, "--pins table.csv|-   number,name[,type] on each line", take_pins},
     {"--version", false, "--version", take_nothing},
+    {"--kicad_version", true, "--kicad_version 6|7|8|9|10   of a new .kicad_sym, default: 6",
+     take_kicad_version},
 };
 
 static_assert(std::size(options) <= std::tuple_size_v<decltype(found_options::positions)>);

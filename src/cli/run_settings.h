@@ -25,6 +25,9 @@ struct run_settings {
     int start = 1;  // position of the first pin argument
     bool auto_types = false;
     bool quiet = false;
+    // --kicad_version: the KiCad release (6 to 10) of a new .kicad_sym, 0
+    // when not given.
+    int kicad_release = 0;
 };
 
 }  // namespace pinwright

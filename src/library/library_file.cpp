@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "library/kicad_sym.h"
 #include "library/splice.h"
 #include "library/text_sink.h"
 
@@ -135,10 +136,11 @@ struct new_text {
     const symbol& sym;
     std::string_view old;  // empty for a new library
     splice at;
+    std::int64_t version;  // of a new library, 0 for the format's first
 
     void write(text_sink& out) const {
         if (old.empty()) {
-            format.write_library(out, sym);
+            format.write_library(out, sym, version);
             return;
         }
         out.use_crlf(at.crlf);
@@ -190,6 +192,20 @@ int replace_file(const std::string& target, const new_text& text) {
     return error;
 }
 
+// An existing KiCad library keeps its own file version: asking for another
+// release is refused rather than obeyed by halves.
+std::optional<failure> other_release(const library_request& request, std::int64_t version) {
+    if (request.format != library_format::kicad || request.kicad_release == 0) return std::nullopt;
+    const int release = kicad_release(version);
+    if (release == request.kicad_release) return std::nullopt;
+    const std::string declared =
+        version == 0 ? "no version" : "version " + std::to_string(version);
+    return failure{failure_kind::cannot_add,
+                   "it is a KiCad " + std::to_string(release) + " library (" + declared +
+                       "), not KiCad " + std::to_string(request.kicad_release),
+                   request.path};
+}
+
 }  // namespace
 
 const format_rules& rules_for(library_format format) {
@@ -203,7 +219,7 @@ std::optional<failure> save_library(const library_request& request, const symbol
     };
     std::string target = request.path;
     if (const int error = resolve_links(target)) return written(error);
-    new_text text{rules_for(request.format), sym, {}, {}};
+    new_text text{rules_for(request.format), sym, {}, {}, kicad_file_version(request.kicad_release)};
     if (!request.add) return written(replace_file(target, text));
 
     folder_lock lock;
@@ -216,6 +232,8 @@ std::optional<failure> save_library(const library_request& request, const symbol
             unreadable->file = request.path;
             return unreadable;
         }
+        if (const std::optional<failure> other = other_release(request, text.at.version))
+            return other;
         text.old = old;
     }
     return written(replace_file(target, text));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace pinwright {
 
@@ -16,6 +17,9 @@ struct splice {
     bool crlf = false;          // the library's lines end in CR LF
     // The file version a KiCad library declares, 0 when it declares none.
     std::int64_t version = 0;
+    // What stands before a KiCad library's top-level symbols on their lines,
+    // empty when it has none that begins a line.
+    std::string_view indent;
 };
 
 }  // namespace pinwright
