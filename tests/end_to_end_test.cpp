@@ -208,6 +208,7 @@ TEST_F(whole_run, prints_the_help_text_line_by_line) {
               "--auto_pin_type\n"
               "--library file.lib|file.kicad_sym   add the symbol to this library\n"
               "--pins table.csv|-   number,name[,type] on each line\n"
+              "--kicad_version 6|7|8|9|10   of a new .kicad_sym, default: 6\n"
               "--version\n"
               "\n"
               "examples:\n"

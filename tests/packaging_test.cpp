@@ -76,8 +76,9 @@ TEST_P(bash_completion, offers_what_fits_the_word) {
     EXPECT_EQ(replies, c.replies);
 }
 
-const std::vector<std::string> all_options{"--help",  "--version",       "--name",    "--type",
-                                           "--quiet", "--auto_pin_type", "--library", "--pins"};
+const std::vector<std::string> all_options{"--help",          "--version", "--name",
+                                           "--type",          "--quiet",   "--auto_pin_type",
+                                           "--library",       "--pins",    "--kicad_version"};
 
 INSTANTIATE_TEST_SUITE_P(
     cases, bash_completion,
@@ -90,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       completion_case{"pinwright --type \"\"", {"DIL", "QUAD", "LINE"}},
                       completion_case{"pinwright --Type q", {"QUAD"}},
                       completion_case{"pinwright --name \"\"", {}},
+                      completion_case{"pinwright --kicad_version 1", {"10"}},
                       completion_case{"pinwright --name --q", {}},
                       completion_case{"pinwright pin1 x", {}}));
 

@@ -94,9 +94,9 @@ constexpr option options[] = {
     {"--library", true, "--library file.lib|file.kicad_sym   add the symbol to this library",
      take_library},
     {"--pins", true, "--pins table.csv|-   number,name[,type] on each line", take_pins},
-    {"--version", false, "--version", take_nothing},
     {"--kicad_version", true, "--kicad_version 6|7|8|9|10   of a new .kicad_sym, default: 6",
      take_kicad_version},
+    {"--version", false, "--version", take_nothing},
 };
 
 static_assert(std::size(options) <= std::tuple_size_v<decltype(found_options::positions)>);
