@@ -420,62 +420,43 @@ void put_symbol(text_sink& out, const writing& w, const symbol& sym) {
 }
 
 // KiCad's formatter: one level's indent per open list; a list opens on a
-// new line, except the first; a list that held another list, or grew past
-// the column where a space becomes a line break, closes on a line of its
-// own, else on its line. `text` is a top-level symbol of a library, so it
-// stands one level deep, its first indent already written.
+// new line, except the first; a list that held another list closes on a
+// line of its own, else on its line; a blank before a list or a closing
+// parenthesis goes. (It also breaks a line at a blank past column 72, but
+// this symbol's every blank past that column is in a quoted string.)
+// `text` is a top-level symbol of a library, so it stands one level deep,
+// its first indent already written.
 void lay_out(text_sink& out, const writing& w, std::string_view text) {
-    constexpr std::size_t wrap_column = 72;
-    const std::size_t step = w.indent.size();
     int depth = 1;
-    std::size_t column = step;
     char last = 0;
     bool in_quote = false;
-    bool multi_line = false;
     bool first = true;
     int backslashes = 0;
     const auto new_line = [&] {
         out.end_line();
         put_indent(out, w, depth);
-        column = static_cast<std::size_t>(depth) * step;
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == ' ' && !in_quote) {
             const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-            if (last == '(' || next == ')' || next == '(') continue;
-            if (column < wrap_column) {
-                out << ' ';
-                ++column;
-            } else {
-                new_line();
-                multi_line = true;
-            }
+            if (last != '(' && next != ')' && next != '(') out << ' ';
             continue;
         }
         if (c == '(' && !in_quote) {
             if (!first) new_line();
             first = false;
-            out << '(';
-            ++column;
             ++depth;
         } else if (c == ')' && !in_quote) {
             --depth;
-            if (last == ')' || multi_line) {
-                new_line();
-                multi_line = false;
-            }
-            out << ')';
-            ++column;
+            if (last == ')') new_line();
+        } else if (c == '\\') {
+            ++backslashes;
         } else {
-            if (c == '\\')
-                ++backslashes;
-            else if (c == '"' && backslashes % 2 == 0)
-                in_quote = !in_quote;
-            if (c != '\\') backslashes = 0;
-            out << c;
-            ++column;
+            if (c == '"' && backslashes % 2 == 0) in_quote = !in_quote;
+            backslashes = 0;
         }
+        out << c;
         last = c;
     }
 }
