@@ -161,6 +161,32 @@ TEST(kicad_empty_texts, are_quoted_empty_from_version_20250318) {
     }
 }
 
+// KiCad 6 to 8 hide a pin with a bare "hide", 9 and 10 with "(hide yes)".
+TEST(kicad_hidden_pins, are_written_as_that_kicad_writes_them) {
+    const testing::pins_in_order given{"dev", symbol_layout::DIL, {"a", "b"}};
+    symbol sym = testing::symbol_of(given);
+    sym.pins[0].visible = false;
+    const auto text_in = [&](std::int64_t version) {
+        splice at;
+        at.version = version;
+        at.replaces = true;
+        text_sink out;
+        write_kicad_symbol(out, sym, at);
+        return std::string(out.text());
+    };
+    EXPECT_NE(text_in(20211014).find("(length 7.62) hide\n"), std::string::npos);
+    EXPECT_NE(text_in(20220914).find("(length 7.62) hide\n"), std::string::npos);
+    EXPECT_NE(text_in(20231120).find("\t\t\t\t(length 7.62) hide\n\t\t\t\t(name \"a\"\n"),
+              std::string::npos);
+    for (const std::int64_t version : {20241209, 20251024}) {
+        const std::string text = text_in(version);
+        EXPECT_NE(text.find("\t\t\t\t(length 7.62)\n\t\t\t\t(hide yes)\n\t\t\t\t(name \"a\"\n"),
+                  std::string::npos)
+            << version;
+        EXPECT_EQ(text.find(" hide"), std::string::npos) << version;
+    }
+}
+
 // The numbers of the pins in the order the text holds them.
 std::vector<std::string> numbers_in(const std::string& text) {
     std::vector<std::string> numbers;
