@@ -103,19 +103,16 @@ struct listed_symbol {
 // number, or is newer than any KiCad known here.
 std::optional<failure> read_version(std::string_view library, std::size_t at_text,
                                     std::string_view text, splice& at) {
-    const bool digits = !text.empty() &&
-                        text.find_first_not_of("0123456789", text[0] == '-' ? 1 : 0) ==
-                            std::string_view::npos &&
-                        text != "-";
-    if (!digits) return broken_at(library, at_text);
+    const std::size_t sign = text.starts_with('-') ? 1 : 0;
+    if (text.size() == sign || text.find_first_not_of("0123456789", sign) != std::string_view::npos)
+        return broken_at(library, at_text);
     std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || value > newest_kicad_version) {
-        // Digits past what 64 bits hold are newer still.
-        if (text[0] == '-') return broken_at(library, at_text);
+    // Past what 64 bits hold, a version is older or newer than any KiCad.
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
+        value = sign ? 0 : newest_kicad_version + 1;
+    if (value > newest_kicad_version)
         return failure{failure_kind::cannot_add,
                        "written by a newer KiCad (version " + std::string(text) + ")", {}, 0};
-    }
     at.version = value;
     return std::nullopt;
 }
