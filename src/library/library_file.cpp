@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "library/kicad_sym.h"
 #include "library/splice.h"
 #include "library/text_sink.h"
 
@@ -257,10 +258,11 @@ struct new_text {
     const symbol& sym;
     std::string_view old;  // empty for a new library
     splice at;
+    std::int64_t version;  // of a new library, 0 for the format's first
 
     void write(text_sink& out) const {
         if (old.empty()) {
-            format.write_library(out, sym);
+            format.write_library(out, sym, version);
             return;
         }
         out.use_line_end(at.crlf, at.cr_only);
@@ -419,6 +421,20 @@ std::string replace_file(const std::string& target, const new_text& text, const 
     return {};
 }
 
+// An existing KiCad library keeps its own file version: asking for another
+// release is refused rather than obeyed by halves.
+std::optional<failure> other_release(const library_request& request, std::int64_t version) {
+    if (request.format != library_format::kicad || request.kicad_release == 0) return std::nullopt;
+    const int release = kicad_release(version);
+    if (release == request.kicad_release) return std::nullopt;
+    const std::string declared =
+        version == 0 ? "no version" : "version " + std::to_string(version);
+    return failure{failure_kind::cannot_add,
+                   "it is a KiCad " + std::to_string(release) + " library (" + declared +
+                       "), not KiCad " + std::to_string(request.kicad_release),
+                   request.path};
+}
+
 }  // namespace
 
 const format_rules& rules_for(library_format format) {
@@ -434,7 +450,7 @@ std::optional<failure> save_library(const library_request& request, const symbol
     std::string target = request.path;
     if (const int error = resolve_links(target))
         return outcome(failure_kind::cannot_write, reason(error));
-    new_text text{rules_for(request.format), sym, {}, {}};
+    new_text text{rules_for(request.format), sym, {}, {}, kicad_file_version(request.kicad_release)};
     file_identity old;
     if (!request.add) {
         old.exists = ::stat(target.c_str(), &old.info) == 0;
@@ -457,6 +473,8 @@ std::optional<failure> save_library(const library_request& request, const symbol
             unreadable->file = request.path;
             return unreadable;
         }
+        if (const std::optional<failure> other = other_release(request, text.at.version))
+            return other;
         text.old = library;
     }
     std::string why = replace_file(target, text, old, true);

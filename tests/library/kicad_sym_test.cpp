@@ -133,7 +133,7 @@ TEST_P(kicad_pin_order, is_the_numbers_sorted_as_text) {
     std::vector<std::string_view> names(static_cast<std::size_t>(count), "p");
     const testing::pins_in_order given{"chip", symbol_layout::DIL, names};
     text_sink out;
-    write_kicad_library(out, testing::symbol_of(given));
+    write_kicad_library(out, testing::symbol_of(given), 0);
     const std::string text(out.text());
 
     std::vector<std::string> written;
