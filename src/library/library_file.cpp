@@ -174,7 +174,8 @@ std::string cannot_replace(const struct stat& info) {
     if (S_ISDIR(info.st_mode)) return reason(EISDIR);
     if (!S_ISREG(info.st_mode)) return "not a regular file";
     if (info.st_nlink > 1)
-        return "it has " + std::to_string(info.st_nlink) + " links; the others would keep the old text";
+        return "it has " + std::to_string(info.st_nlink) +
+               " links; the others would keep the old text";
     return {};
 }
 
@@ -281,7 +282,8 @@ bool written_line_over(int fd, std::size_t limit) {
     const auto size = static_cast<std::size_t>(info.st_size);
     char block[65536];
     const auto read_at = [&](std::size_t at, std::size_t length) -> std::size_t {
-        const ssize_t n = ::pread(fd, block, std::min(sizeof block, length), static_cast<off_t>(at));
+        const ssize_t n =
+            ::pread(fd, block, std::min(sizeof block, length), static_cast<off_t>(at));
         return n > 0 ? static_cast<std::size_t>(n) : 0;
     };
     const std::size_t window = limit / 4;
@@ -300,7 +302,8 @@ bool written_line_over(int fd, std::size_t limit) {
             const std::size_t n = read_at(from, size - from);
             if (n == 0) break;
             for (const char *p = block, *end = block + n; p != end;) {
-                const char* feed = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+                const char* feed = static_cast<const char*>(
+                    std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
                 if (!feed) {
                     line += static_cast<std::size_t>(end - p);
                     break;
