@@ -45,7 +45,8 @@ option_effect take_name(std::string_view name, run_settings& settings) {
     if (name.front() == '~') return rejected("Device name cannot begin with \"~\": " + quoted(name));
     if (name.find('"') != std::string_view::npos)
         return rejected("Device name cannot contain a double quote: " + quoted(name));
-    if (!is_utf8(name)) return rejected("Device name must be UTF-8 text: " + quoted(shown_bytes(name)));
+    if (!is_utf8(name))
+        return rejected("Device name must be UTF-8 text: " + quoted(shown_bytes(name)));
     settings.name = name;
     settings.libname = std::string(name) + ".lib";
     return {};
