@@ -26,6 +26,10 @@ _pinwright() {
         compopt -o filenames 2>/dev/null
         return
         ;;
+    --kicad_version)
+        mapfile -t COMPREPLY < <(compgen -W "6 7 8 9 10" -- "$cur")
+        return
+        ;;
     --pins)
         local IFS=$'\n'
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
@@ -33,7 +37,7 @@ _pinwright() {
         return
         ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W "--help --version --name --type --quiet --auto_pin_type --klc --library --pins --reference --footprint --datasheet --description --keywords --fp_filters" -- "${cur,,}")
+    mapfile -t COMPREPLY < <(compgen -W "--help --version --name --type --quiet --auto_pin_type --klc --library --pins --reference --footprint --datasheet --description --keywords --fp_filters --kicad_version" -- "${cur,,}")
 }
 
 complete -F _pinwright pinwright

@@ -234,6 +234,7 @@ TEST_F(whole_run, prints_the_help_text_line_by_line) {
               "--description text   .kicad_sym only\n"
               "--keywords text   .kicad_sym only\n"
               "--fp_filters \"pattern pattern...\"\n"
+              "--kicad_version 6|7|8|9|10   of a new .kicad_sym, default: 6\n"
               "--version\n"
               "\n"
               "examples:\n"

@@ -13,6 +13,20 @@
 
 namespace pinwright::testing {
 
+// AddressSanitizer's shadow memory makes a run's resident size and its
+// address-space limit say nothing about the program's own memory.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool address_sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool address_sanitized = true;
+#else
+inline constexpr bool address_sanitized = false;
+#endif
+#else
+inline constexpr bool address_sanitized = false;
+#endif
+
 // The request the command line makes of pins named `names` in order:
 // numbered 1..n, typed by `types` where given, sized by the longest name.
 struct pins_in_order {

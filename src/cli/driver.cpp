@@ -101,7 +101,8 @@ int run_checked(arguments args, const console& io) {
         return reject(io, "Symbol too large: its coordinates would not fit the library format");
 
     if (!settings.quiet) say(io.out, "Saving library to: " + settings.libname);
-    const library_request library{settings.libname, settings.format, settings.add_to_library};
+    const library_request library{settings.libname, settings.format, settings.add_to_library,
+                                  settings.kicad_release};
     if (const std::optional<failure> failed = save_library(library, *sym)) return report(io, *failed);
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <charconv>
+
+#include "library/kicad_sym.h"
 
 namespace pinwright {
 
@@ -42,7 +45,8 @@ option_effect take_name(std::string_view name, run_settings& settings) {
     if (name.front() == '~') return rejected("Device name cannot begin with \"~\": " + quoted(name));
     if (name.find('"') != std::string_view::npos)
         return rejected("Device name cannot contain a double quote: " + quoted(name));
-    if (!is_utf8(name)) return rejected("Device name must be UTF-8 text: " + quoted(shown_bytes(name)));
+    if (!is_utf8(name))
+        return rejected("Device name must be UTF-8 text: " + quoted(shown_bytes(name)));
     settings.name = name;
     settings.libname = std::string(name) + ".lib";
     return {};
@@ -169,6 +173,19 @@ option_effect take_fp_filters(std::string_view value, run_settings& settings) {
     return take_field(value, "--fp_filters", false, settings, settings.texts.footprint_filters);
 }
 
+// The release, not the file version: that is what users know KiCad by.
+option_effect take_kicad_version(std::string_view value, run_settings& settings) {
+    int release = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), release);
+    if (error != std::errc() || end != value.data() + value.size() ||
+        std::to_string(release) != value || kicad_file_version(release) == 0)
+        return rejected("--kicad_version must be 6, 7, 8, 9 or 10: " + quoted(value));
+    if (settings.format != library_format::kicad)
+        return rejected("--kicad_version needs a .kicad_sym library");
+    settings.kicad_release = release;
+    return {};
+}
+
 // --help and --version end the run before the options are read.
 option_effect take_nothing(std::string_view, run_settings&) { return {}; }
 
@@ -189,6 +206,8 @@ constexpr option options[] = {
     {"--description", true, "--description text   .kicad_sym only", take_description},
     {"--keywords", true, "--keywords text   .kicad_sym only", take_keywords},
     {"--fp_filters", true, "--fp_filters \"pattern pattern...\"", take_fp_filters},
+    {"--kicad_version", true, "--kicad_version 6|7|8|9|10   of a new .kicad_sym, default: 6",
+     take_kicad_version},
     {"--version", false, "--version", take_nothing},
 };
 

@@ -28,6 +28,9 @@ struct run_settings {
     bool quiet = false;
     bool klc = false;
     symbol_texts texts;
+    // --kicad_version: the KiCad release (6 to 10) of a new .kicad_sym, 0
+    // when not given.
+    int kicad_release = 0;
 };
 
 }  // namespace pinwright

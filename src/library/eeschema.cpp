@@ -266,6 +266,8 @@ std::optional<failure> find_legacy_place(std::string_view library, std::string_v
     return std::nullopt;
 }
 
-const format_rules legacy_format = {write_library, find_legacy_place, write_legacy_symbol};
+const format_rules legacy_format = {
+    [](text_sink& out, const symbol& sym, std::int64_t) { write_library(out, sym); },
+    find_legacy_place, write_legacy_symbol};
 
 }  // namespace pinwright

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -17,8 +18,9 @@ enum class library_format { legacy, kicad };
 // What the library file needs of a format. None of them computes anything
 // of the symbol: they print what it says, or find where it goes.
 struct format_rules {
-    // A new library holding this one symbol.
-    void (*write_library)(text_sink& out, const symbol& sym);
+    // A new library holding this one symbol, of that file version (0: the
+    // format's first; the legacy format has one).
+    void (*write_library)(text_sink& out, const symbol& sym, std::int64_t version);
     // Where the symbol named `name` goes in an existing library; the
     // failure (a cannot_add one) when the text is not a library of the
     // format or the name cannot go in it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,20 +13,36 @@
 
 namespace pinwright {
 
-// KiCad 6's symbol library format, written exactly as KiCad 6 itself saves
-// the symbol, so a library made here and one KiCad saved stay alike.
+// The symbol library format of KiCad 6 and later. Each KiCad writes the
+// file version of its own release; a symbol is written exactly as the
+// KiCad of the library's version saves it, so that its next save there
+// changes nothing.
 
-// A new library holding this one symbol.
-void write_kicad_library(text_sink& out, const symbol& sym);
+// The newest file version written by a KiCad known here.
+inline constexpr std::int64_t newest_kicad_version = 20251024;
 
-// The symbol's "(symbol ...)" text for its place in an existing library,
-// indented as at a library's top level.
+// The file version KiCad `release` (6 to 10) writes; 0 for another number.
+std::int64_t kicad_file_version(int release);
+
+// The KiCad release whose writer a library of that file version takes
+// after (6 for none).
+int kicad_release(std::int64_t version);
+
+// A new library of that file version (0: KiCad 6's) holding this one
+// symbol, laid out as that KiCad lays out a new file.
+void write_kicad_library(text_sink& out, const symbol& sym, std::int64_t version);
+
+// The symbol's "(symbol ...)" text for its place in an existing library of
+// the splice's version, indented as the library's top-level symbols are.
 void write_kicad_symbol(text_sink& out, const symbol& sym, const splice& at);
 
 // Where the symbol `name` goes in an existing library: over the first
-// top-level symbol of that name, or else before the library's closing
-// parenthesis; also the version the library declares. The failure, with
-// the line where the text breaks, when it is not one well-formed library.
+// top-level symbol of that name; else, when the library's symbols stand in
+// the order its KiCad saves them, where that order puts it; else before the
+// library's closing parenthesis. Also the version the library declares and
+// the indent of its symbols. The failure, with the line where the text
+// breaks, when it is not one well-formed library; also for a version that
+// is not a number, or one newer than any KiCad known here.
 std::optional<failure> find_kicad_place(std::string_view library, std::string_view name,
                                         splice& at);
 

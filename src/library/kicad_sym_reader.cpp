@@ -2,8 +2,12 @@
 // its top-level symbols, its version and its closing parenthesis.
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "library/kicad_dialect.h"
 #include "library/kicad_sym.h"
 #include "library/sexpr_scan.h"
 
@@ -95,12 +99,78 @@ failure broken_at(std::string_view library, std::size_t at) {
                    static_cast<std::size_t>(breaks) + 1};
 }
 
-// A library that declares its version says it in "(version N)" right
-// after its head; anything else there is some other list.
-void read_version(std::string_view item, splice& at) {
+// A top-level symbol as the order of a library's symbols sees it.
+struct listed_symbol {
+    std::string name;
+    std::string parent;  // the symbol it extends, empty for a root symbol
+    std::size_t open;    // its "("
+};
+
+// The file version in "(version N)"; the failure for one that is not a
+// number, or is newer than any KiCad known here.
+std::optional<failure> read_version(std::string_view library, std::size_t at_text,
+                                    std::string_view text, splice& at) {
+    const std::size_t sign = text.starts_with('-') ? 1 : 0;
+    if (text.size() == sign || text.find_first_not_of("0123456789", sign) != std::string_view::npos)
+        return broken_at(library, at_text);
     std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), value);
-    if (error == std::errc() && end == item.data() + item.size()) at.version = value;
+    // Past what 64 bits hold, a version is older or newer than any KiCad.
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
+        value = sign ? 0 : newest_kicad_version + 1;
+    if (value > newest_kicad_version)
+        return failure{failure_kind::cannot_add,
+                       "written by a newer KiCad (version " + std::string(text) + ")", {}, 0};
+    at.version = value;
+    return std::nullopt;
+}
+
+// Where the symbol `name` stands in its KiCad's order of the symbols,
+// counted in symbols; nothing when the library's symbols are not in that
+// order, as then a save would move them all anyway.
+std::optional<std::size_t> place_in_order(const std::vector<listed_symbol>& symbols,
+                                          const std::string& name, symbol_order order) {
+    using key = std::tuple<std::size_t, std::string_view, std::string_view>;
+    std::vector<key> keys;
+    keys.reserve(symbols.size());
+    if (order == symbol_order::by_family) {
+        for (const listed_symbol& s : symbols)
+            keys.push_back(s.parent.empty() ? key{0, s.name, {}} : key{0, s.parent, s.name});
+    } else {
+        std::map<std::string_view, std::string_view> parents;
+        for (const listed_symbol& s : symbols) parents.emplace(s.name, s.parent);
+        for (const listed_symbol& s : symbols) {
+            // A chain longer than the library is a loop, which KiCad refuses
+            // to load; the count stops there.
+            std::size_t depth = 0;
+            for (std::string_view up = s.parent; !up.empty() && depth <= symbols.size(); ++depth) {
+                const auto found = parents.find(up);
+                up = found == parents.end() ? std::string_view() : found->second;
+            }
+            keys.push_back({depth, s.name, {}});
+        }
+    }
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        if (!(keys[i - 1] < keys[i])) return std::nullopt;
+    const key added{0, name, {}};
+    return static_cast<std::size_t>(std::upper_bound(keys.begin(), keys.end(), added) - keys.begin());
+}
+
+// The text before byte `at` back to its line's start, when only blanks
+// stand there.
+std::optional<std::size_t> line_start_before(std::string_view library, std::size_t at,
+                                             char line_end) {
+    std::size_t start = at;
+    while (start > 0 && (library[start - 1] == ' ' || library[start - 1] == '\t')) --start;
+    if (start == 0 || library[start - 1] == line_end) return start;
+    return std::nullopt;
+}
+
+// A name, quoted or not; false for a quote that never ends.
+bool read_name(reader& in, std::string& name) {
+    in.skip_space();
+    if (!in.done() && in.peek() == '"') return in.quoted(name);
+    name = in.atom();
+    return true;
 }
 
 }  // namespace
@@ -127,6 +197,7 @@ std::optional<failure> find_kicad_place(std::string_view library, std::string_vi
         at.cr_only = library.find('\r') != std::string_view::npos;
 
     bool placed = false;
+    std::vector<listed_symbol> symbols;
     for (;;) {
         in.skip_space();
         if (in.done()) return broken_at(library, root);
@@ -146,22 +217,33 @@ std::optional<failure> find_kicad_place(std::string_view library, std::string_vi
         in.advance();
         in.skip_space();
         bool named = false;
+        // Lists entered below this one, to be closed with it.
+        int inner = 0;
         const std::string_view kind = in.atom();
-        if (!placed && kind == "symbol") {
+        if (kind == "symbol") {
             in.skip_space();
-            std::string symbol_name;
-            if (!in.done() && in.peek() == '"') {
-                const std::size_t quote = in.at();
-                if (!in.quoted(symbol_name)) return broken_at(library, quote);
-            } else {
-                symbol_name = in.atom();
+            const std::size_t quote = in.at();
+            listed_symbol listed{{}, {}, open};
+            if (!read_name(in, listed.name)) return broken_at(library, quote);
+            in.skip_space();
+            if (!in.done() && in.peek() == '(') {
+                in.advance();
+                in.skip_space();
+                inner = 1;
+                const std::size_t parent = in.at();
+                if (in.atom() == "extends" && !read_name(in, listed.parent))
+                    return broken_at(library, parent);
             }
-            named = symbol_name == name;
+            named = !placed && listed.name == name;
+            symbols.push_back(std::move(listed));
         } else if (kind == "version") {
             in.skip_space();
-            read_version(in.atom(), at);
+            const std::size_t value = in.at();
+            if (std::optional<failure> refused = read_version(library, value, in.atom(), at))
+                return refused;
         }
-        if (!in.close_list()) return broken_at(library, innermost_open(library, open));
+        for (; inner >= 0; --inner)
+            if (!in.close_list()) return broken_at(library, innermost_open(library, open));
         if (named) {
             at.begin = open;
             at.end = in.at();
@@ -172,17 +254,29 @@ std::optional<failure> find_kicad_place(std::string_view library, std::string_vi
     in.advance();
     in.skip_space();
     if (!in.done()) return broken_at(library, in.at());
+
+    const char line_end = at.cr_only ? '\r' : '\n';
+    for (const listed_symbol& s : symbols) {
+        if (const std::optional<std::size_t> start = line_start_before(library, s.open, line_end)) {
+            at.indent = library.substr(*start, s.open - *start);
+            break;
+        }
+    }
     if (placed) return std::nullopt;
 
-    // On a line of its own, the closing parenthesis moves down below the
-    // new symbol; after other text, the symbol gets lines of its own.
-    std::size_t line_start = close;
-    while (line_start > 0 && (library[line_start - 1] == ' ' || library[line_start - 1] == '\t'))
-        --line_start;
-    if (library[line_start - 1] == (at.cr_only ? '\r' : '\n')) {
-        at.begin = at.end = line_start;
+    // On a line of its own, the symbol that comes next, or the closing
+    // parenthesis, moves down below the new symbol; after other text, the
+    // symbol gets lines of its own.
+    std::size_t before = close;
+    const kicad_dialect& dialect = dialect_of(at.version);
+    if (dialect.insert_in_order) {
+        const std::optional<std::size_t> rank = place_in_order(symbols, name, dialect.symbols);
+        if (rank && *rank < symbols.size()) before = symbols[*rank].open;
+    }
+    if (const std::optional<std::size_t> start = line_start_before(library, before, line_end)) {
+        at.begin = at.end = *start;
     } else {
-        at.begin = at.end = close;
+        at.begin = at.end = before;
         at.break_before = true;
     }
     at.break_after = true;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "library/kicad_sym.h"
 #include "library/splice.h"
 #include "library/text_sink.h"
 
@@ -174,7 +175,8 @@ std::string cannot_replace(const struct stat& info) {
     if (S_ISDIR(info.st_mode)) return reason(EISDIR);
     if (!S_ISREG(info.st_mode)) return "not a regular file";
     if (info.st_nlink > 1)
-        return "it has " + std::to_string(info.st_nlink) + " links; the others would keep the old text";
+        return "it has " + std::to_string(info.st_nlink) +
+               " links; the others would keep the old text";
     return {};
 }
 
@@ -233,7 +235,6 @@ public:
             if (data == MAP_FAILED) {
                 refusal = reason(errno);
             } else {
-                ::madvise(data, size, MADV_SEQUENTIAL);
                 state.mapped = static_cast<char*>(data);
                 state.mapped_size = size;
                 state.lost_bytes = 0;
@@ -257,10 +258,11 @@ struct new_text {
     const symbol& sym;
     std::string_view old;  // empty for a new library
     splice at;
+    std::int64_t version;  // of a new library, 0 for the format's first
 
     void write(text_sink& out) const {
         if (old.empty()) {
-            format.write_library(out, sym);
+            format.write_library(out, sym, version);
             return;
         }
         out.use_line_end(at.crlf, at.cr_only);
@@ -270,40 +272,54 @@ struct new_text {
     }
 };
 
-// True when some line of `text` is longer than KiCad's line reader takes:
-// `limit` bytes with its line feed, one less for a last line without. A
-// line that long holds a whole window of a quarter of the limit, so one
-// look into each such window settles a library of ordinary lines; only a
+// Whether the finished file at `fd` holds a line longer than KiCad's line
+// reader takes: `limit` bytes with its line feed, one less for a last line
+// without. Read back, not mapped, so the check costs no memory. A line that
+// long holds a whole window of a quarter of the limit, so a look into each
+// such window, a block or so, settles a library of ordinary lines; only a
 // window without a line feed calls for counting every line.
-bool has_line_over(std::string_view text, std::size_t limit) {
-    const std::size_t window = limit / 4;
-    bool suspect = false;
-    for (std::size_t at = 0; at < text.size() && !suspect; at += window)
-        suspect = !std::memchr(text.data() + at, '\n', std::min(window, text.size() - at));
-    if (!suspect) return false;
-    for (std::size_t begin = 0; begin < text.size();) {
-        const void* found = std::memchr(text.data() + begin, '\n', text.size() - begin);
-        const std::size_t end =
-            found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1
-                  : text.size() + 1;
-        if (end - begin > limit) return true;
-        begin = end;
-    }
-    return false;
-}
-
-// Whether the finished file at `fd` holds a line KiCad cannot read; it is
-// read through a mapping, which costs a few pages unless some stretch of it
-// holds no line feed.
 bool written_line_over(int fd, std::size_t limit) {
     struct stat info;
-    if (::fstat(fd, &info) != 0 || static_cast<std::size_t>(info.st_size) <= limit) return false;
+    if (::fstat(fd, &info) != 0 || static_cast<std::size_t>(info.st_size) < limit) return false;
     const auto size = static_cast<std::size_t>(info.st_size);
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (data == MAP_FAILED) return false;
-    const bool over = has_line_over({static_cast<const char*>(data), size}, limit);
-    ::munmap(data, size);
-    return over;
+    char block[65536];
+    const auto read_at = [&](std::size_t at, std::size_t length) -> std::size_t {
+        const ssize_t n =
+            ::pread(fd, block, std::min(sizeof block, length), static_cast<off_t>(at));
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    };
+    const std::size_t window = limit / 4;
+    for (std::size_t at = 0; at < size; at += window) {
+        const std::size_t stop = std::min(at + window, size);
+        std::size_t looked = at;
+        while (looked < stop) {
+            const std::size_t n = read_at(looked, std::min<std::size_t>(4096, stop - looked));
+            if (n == 0 || std::memchr(block, '\n', n)) break;
+            looked += n;
+        }
+        if (looked < stop) continue;
+        // A window without a line feed: count every line.
+        std::size_t line = 0;
+        for (std::size_t from = 0; from < size;) {
+            const std::size_t n = read_at(from, size - from);
+            if (n == 0) break;
+            for (const char *p = block, *end = block + n; p != end;) {
+                const char* feed = static_cast<const char*>(
+                    std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+                if (!feed) {
+                    line += static_cast<std::size_t>(end - p);
+                    break;
+                }
+                if (line + static_cast<std::size_t>(feed - p) + 1 > limit) return true;
+                line = 0;
+                p = feed + 1;
+            }
+            if (line >= limit) return true;
+            from += n;
+        }
+        return false;
+    }
+    return false;
 }
 
 // The temporary file beside the target: removed unless it was renamed
@@ -419,6 +435,20 @@ std::string replace_file(const std::string& target, const new_text& text, const 
     return {};
 }
 
+// An existing KiCad library keeps its own file version: asking for another
+// release is refused rather than obeyed by halves.
+std::optional<failure> other_release(const library_request& request, std::int64_t version) {
+    if (request.format != library_format::kicad || request.kicad_release == 0) return std::nullopt;
+    const int release = kicad_release(version);
+    if (release == request.kicad_release) return std::nullopt;
+    const std::string declared =
+        version == 0 ? "no version" : "version " + std::to_string(version);
+    return failure{failure_kind::cannot_add,
+                   "it is a KiCad " + std::to_string(release) + " library (" + declared +
+                       "), not KiCad " + std::to_string(request.kicad_release),
+                   request.path};
+}
+
 }  // namespace
 
 const format_rules& rules_for(library_format format) {
@@ -434,7 +464,7 @@ std::optional<failure> save_library(const library_request& request, const symbol
     std::string target = request.path;
     if (const int error = resolve_links(target))
         return outcome(failure_kind::cannot_write, reason(error));
-    new_text text{rules_for(request.format), sym, {}, {}};
+    new_text text{rules_for(request.format), sym, {}, {}, kicad_file_version(request.kicad_release)};
     file_identity old;
     if (!request.add) {
         old.exists = ::stat(target.c_str(), &old.info) == 0;
@@ -457,6 +487,8 @@ std::optional<failure> save_library(const library_request& request, const symbol
             unreadable->file = request.path;
             return unreadable;
         }
+        if (const std::optional<failure> other = other_release(request, text.at.version))
+            return other;
         text.old = library;
     }
     std::string why = replace_file(target, text, old, true);

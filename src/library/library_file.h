@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,9 @@ struct library_request {
     // The symbol joins the library `path` names, replacing only a symbol of
     // its own name; otherwise the file becomes a new library of it alone.
     bool add = false;
+    // The KiCad release asked for (6 to 10), 0 for none: the file version
+    // of a new .kicad_sym library, which an existing one must already have.
+    int kicad_release = 0;
 };
 
 // Saves the symbol all or nothing: the new text goes into a temporary file

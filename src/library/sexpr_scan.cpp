@@ -99,7 +99,8 @@ bool skip_to_close(const char*& p, const char* end) {
         // '(' and ')' differ only in their low bit, so one test finds both,
         // and that bit, moved up to the mark's place, tells them apart.
         std::uint64_t parens = bytes_equal(word | 0x0101010101010101u, ')');
-        const std::uint64_t stops = bytes_equal(word, '"') | bytes_equal(word, '#');
+        // '"' and '#' differ only in their low bit too: one test finds both.
+        const std::uint64_t stops = bytes_equal(word | 0x0101010101010101u, '#');
         if (stops == 0) {
             // Most words: no string or comment starts here, and the list does not end.
             const int closes = marked(parens & word << 7);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace pinwright {
 
@@ -17,6 +18,9 @@ struct splice {
     bool cr_only = false;       // or in a lone CR: it holds no LF at all
     // The file version a KiCad library declares, 0 when it declares none.
     std::int64_t version = 0;
+    // What stands before a KiCad library's top-level symbols on their lines,
+    // empty when it has none that begins a line.
+    std::string_view indent;
 };
 
 }  // namespace pinwright

@@ -403,7 +403,7 @@ TEST_F(pins_option, keeps_its_memory_bounded) {
     testing::run_result result = spawn_program({"--quiet", "--pins", "huge.csv"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Cannot read huge.csv: larger than 256 MiB\n");
-    EXPECT_LT(result.peak_kib, 32 * 1024);
+    if (!testing::address_sanitized) EXPECT_LT(result.peak_kib, 32 * 1024);
     fs::remove("huge.csv");
 
     if (geteuid() == 0) {
@@ -419,6 +419,7 @@ TEST_F(pins_option, keeps_its_memory_bounded) {
     write_file("blank.csv", std::string(blank_lines, '\n') + "# the pins\n1,a\n");
     result = spawn_program({"--quiet", "--pins", "blank.csv"});
     EXPECT_EQ(result.status, 0) << result.err;
+    if (testing::address_sanitized) return;
     EXPECT_LT(result.peak_kib, 3 * blank_lines / 1024);
 
     std::string table;

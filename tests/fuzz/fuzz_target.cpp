@@ -12,6 +12,8 @@
 //     before;
 //   - a library written holds only UTF-8 text, without NUL bytes, however
 //     the names and the table were encoded;
+//   - a KiCad symbol is in the dialect of the library's version (or
+//     of --kicad_version for a new one), indented as the library's symbols;
 //   - status 1 leaves the folder exactly as it was.
 // The arguments end at one that is "=TABLE="; what follows it is the pin
 // table, both the file pins.csv and standard input.
@@ -72,6 +74,21 @@ const std::map<std::string, std::string> libraries = {
     {"cr.kicad_sym",
      "(kicad_symbol_lib (version 20211014) (generator kicad_symbol_editor)\r"
      "  (symbol \"first\" (in_bom yes) (on_board yes))\r)\r"},
+    {"good7.kicad_sym",
+     "(kicad_symbol_lib (version 20220914) (generator kicad_symbol_editor)\n"
+     "  (symbol \"first\" (in_bom yes) (on_board yes)\n"
+     "    (property \"Value\" \"first\" (at 0 0 0))\n"
+     "  )\n)\n"},
+    {"good8.kicad_sym",
+     "(kicad_symbol_lib\n\t(version 20231120)\n\t(generator \"kicad_symbol_editor\")\n"
+     "\t(generator_version \"8.0\")\n\t(symbol \"first\"\n\t\t(exclude_from_sim no)\n\t)\n"
+     "\t(symbol \"second\" (extends \"first\"))\n\t(symbol \"x\")\n)\n"},
+    {"good9.kicad_sym",
+     "(kicad_symbol_lib\n  (version 20250318)\n  (symbol \"first\")\n  (symbol \"x\")\n"
+     "  (symbol \"second\" (extends \"first\"))\n)\n"},
+    {"good10.kicad_sym",
+     "(kicad_symbol_lib\r\n\t(version 20251024)\r\n\t(symbol \"x\")\r\n\t(symbol \"first\")\r\n)\r\n"},
+    {"newer.kicad_sym", "(kicad_symbol_lib (version 20260101))\n"},
     {"bad.lib", "EESchema-LIBRARY Version 2.3\nDEF x\n#End Library\n"},
     {"bad.kicad_sym", "(kicad_symbol_lib (symbol \"x\")\n"},
 };
@@ -270,21 +287,21 @@ std::size_t count(std::string_view text, std::string_view what) {
 // Every byte of the old library outside the place the symbol was to go
 // is still there, in order; returns what stands in that place now, less
 // the line breaks the splice asked for.
-std::string check_kept(const std::string& old, const std::string& text, const pinwright::splice& at,
-                       char line_break = '\n') {
+std::string check_kept(const std::string& old, const std::string& text, const pinwright::splice& at) {
     const std::size_t kept_after = old.size() - at.end;
     if (text.compare(0, at.begin, old, 0, at.begin) != 0 ||
         text.size() < at.begin + kept_after ||
         text.compare(text.size() - kept_after, kept_after, old, at.end, kept_after) != 0)
         fail("the library lost bytes outside the symbol's place");
     std::string middle = text.substr(at.begin, text.size() - kept_after - at.begin);
+    const std::string line_break = at.cr_only ? "\r" : at.crlf ? "\r\n" : "\n";
     if (at.break_before) {
-        if (middle.empty() || middle.front() != line_break) fail("no line break before the symbol");
-        middle.erase(0, 1);
+        if (!middle.starts_with(line_break)) fail("no line break before the symbol");
+        middle.erase(0, line_break.size());
     }
     if (at.break_after) {
-        if (middle.empty() || middle.back() != line_break) fail("no line break after the symbol");
-        middle.pop_back();
+        if (!middle.ends_with(line_break)) fail("no line break after the symbol");
+        middle.resize(middle.size() - line_break.size());
     }
     return middle;
 }
@@ -326,63 +343,125 @@ std::string without_comments(std::string text) {
     return text;
 }
 
-// Each pin's type and shape words, as "(pin TYPE SHAPE (at".
+// Each pin's type and shape words, as "(pin TYPE SHAPE (at", whatever the
+// white space between them.
 void check_kicad_pins(const std::string& block) {
     const std::string mark = "(pin ";
     for (std::size_t at = block.find(mark); at != std::string::npos; at = block.find(mark, at + 1)) {
-        const std::size_t end = block.find(" (at ", at);
-        const std::vector<std::string> words = split(block.substr(at, end - at), ' ');
+        const std::size_t end = block.find('(', at + 1);
+        std::vector<std::string> words;
+        std::string word;
+        for (const char c : block.substr(at + mark.size(), end - at - mark.size())) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                if (!word.empty()) words.push_back(word);
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+        if (!word.empty()) words.push_back(word);
         const auto& types = pinwright::electrical_types;
         const auto& shapes = pinwright::pin_shapes;
-        if (end == std::string::npos || words.size() != 3 ||
-            std::none_of(types.begin(), types.end(), [&](const auto& t) { return t.word == words[1]; }) ||
-            std::none_of(shapes.begin(), shapes.end(), [&](const auto& s) { return s.word == words[2]; }))
+        if (end == std::string::npos || words.size() != 2 ||
+            std::none_of(types.begin(), types.end(), [&](const auto& t) { return t.word == words[0]; }) ||
+            std::none_of(shapes.begin(), shapes.end(), [&](const auto& s) { return s.word == words[1]; }))
             fail("a pin's type or shape is malformed");
     }
 }
 
-// The lines of a symbol of `pins` pins in `units` units, as the KiCad
-// writer lays them out: fields, one body per unit (one common body for one
-// unit), pins of four lines each.
-std::size_t kicad_lines(long pins, long units) {
-    return static_cast<std::size_t>(units == 1 ? 22 + 4 * pins : 17 + 6 * units + 4 * pins);
-}
+// What a symbol of each KiCad release looks like: its lines for no pins
+// and for each pin, and a token that the writers of this release up to
+// `last` write, and no other.
+struct kicad_shape {
+    int release;
+    std::size_t lines;
+    std::size_t lines_per_pin;
+    std::string_view token;
+    int last;
+};
 
-// The same for KiCad 6: it still parses, and the symbol's text, found by
-// its escaped name, is there once with `pins` pins, in the library's own
-// line ending; a library of lone CRs gets no LF.
+constexpr kicad_shape kicad_shapes[] = {
+    {6, 22, 4, "(color 0 0 0 0)", 6},
+    {7, 22, 4, ") (type default))", 7},
+    {8, 66, 18, "(exclude_from_sim no)", 10},
+    {9, 67, 18, "(embedded_fonts no)", 10},
+    {10, 79, 18, "(in_pos_files yes)", 10},
+};
+
+// The same for KiCad: it still parses, and the symbol's text, found by its
+// escaped name, is there once with `pins` pins, in the library's dialect
+// and its own line ending; a library of lone CRs gets no LF.
 void check_kicad_addition(const std::string& old, const std::string& text,
-                          std::string_view name, long pins, long units,
+                          std::string_view name, long pins, long units, int release,
                           const pinwright::run_settings& settings) {
-    // Each property given takes three lines.
-    const std::size_t properties = (settings.texts.keywords.empty() ? 0 : 3) +
-                                   (settings.texts.description.empty() ? 0 : 3) +
-                                   (filters_of(settings).empty() ? 0 : 3);
+    // The texts given beside the fields; KiCad 6 and 7 give each of them
+    // three lines, later releases a Description in any case and a block of
+    // their own layout for the others.
+    const std::size_t extra = (settings.texts.keywords.empty() ? 0 : 1) +
+                              (settings.texts.description.empty() ? 0 : 1) +
+                              (filters_of(settings).empty() ? 0 : 1);
     pinwright::splice at;
     const bool cr_only = old.find('\n') == std::string::npos && old.find('\r') != std::string::npos;
     const std::string line_break = cr_only ? "\r" : "\n";
     if (!old.empty()) {
         if (pinwright::find_kicad_place(old, name, at)) fail("an unreadable library was added to");
-        std::string block = check_kept(old, text, at, line_break[0]);
+        release = pinwright::kicad_release(at.version);
+    }
+    const kicad_shape& shape = kicad_shapes[release - 6];
+    const std::string indent =
+        !at.indent.empty() ? std::string(at.indent) : release >= 8 ? "\t" : "  ";
+    std::string block;
+    if (!old.empty()) {
+        block = check_kept(old, text, at);
         if (!at.replaces) {
-            if (block.rfind("  (symbol ", 0) != 0) fail("an added symbol is not indented");
-            block.erase(0, 2);
+            if (block.rfind(indent + "(symbol ", 0) != 0) fail("an added symbol is not indented");
+            block.erase(0, indent.size());
         }
-        const std::size_t lines = count(block, line_break) + 1;
-        if (block.rfind("(symbol ", 0) != 0 || !block.ends_with(line_break + "  )") ||
-            (pins >= 0 && lines != kicad_lines(pins, units) + properties))
-            fail("the symbol's text is malformed");
-        if (cr_only && text.find('\n') != std::string::npos) fail("a library of lone CRs got an LF");
+    } else {
+        const std::size_t begin = text.find("\n" + indent + "(symbol ") + 1 + indent.size();
+        block = text.substr(begin, text.size() - 3 - begin);
+    }
+    const std::size_t lines = count(block, line_break) + 1;
+    std::size_t expected_lines = shape.lines + shape.lines_per_pin * static_cast<std::size_t>(pins);
+    if (release < 8) expected_lines += 3 * extra;
+    // Several units: a body of six lines in each unit's own sub-symbol, and
+    // ki_locked's three, where one unit has its body in a common one.
+    if (release < 8 && units > 1) expected_lines += 6 * static_cast<std::size_t>(units) - 5;
+    const bool exact = release < 8 || (units == 1 && settings.texts.keywords.empty() &&
+                                       filters_of(settings).empty());
+    if (block.rfind("(symbol ", 0) != 0 || !block.ends_with(line_break + indent + ")") ||
+        (pins >= 0 && (exact ? lines != expected_lines : lines < expected_lines)))
+        fail("the symbol's text is malformed");
+    if (cr_only && text.find('\n') != std::string::npos) fail("a library of lone CRs got an LF");
+    for (const kicad_shape& other : kicad_shapes) {
+        const bool written = block.find(other.token) != std::string::npos;
+        const bool expected = release >= other.release && release <= other.last;
+        if (written != expected) fail("the symbol is not in KiCad " + std::to_string(release) + "'s dialect");
     }
     if (const auto reason = pinwright::find_kicad_place(text, name, at))
         fail("the library no longer reads: " + reason->reason);
     if (!at.replaces) fail("the symbol is not in the library");
-    const std::string head = "(symbol \"" + pinwright::kicad_symbol_name(name) + "\" (";
+    const std::string head = "(symbol \"" + pinwright::kicad_symbol_name(name) + "\"";
     if (count(without_comments(text), head) != 1) fail("the symbol is in the library more than once");
-    const std::string block = text.substr(at.begin, at.end - at.begin);
-    if (pins >= 0 && static_cast<long>(count(block, "(pin ")) != pins)
+    const std::string whole = text.substr(at.begin, at.end - at.begin);
+    if (pins >= 0 && static_cast<long>(count(whole, "(pin ")) != pins)
         fail("the symbol has the wrong number of pins");
     check_kicad_pins(block);
+}
+
+// "1.7" of "pinwright 1.7.0".
+std::string major_minor() {
+    const std::string_view version = pinwright::version_line.substr(10);
+    return std::string(version.substr(0, version.find('.', version.find('.') + 1)));
+}
+
+// The first lines of a new library of that release.
+std::string kicad_header(int release) {
+    if (release < 8)
+        return "(kicad_symbol_lib (version " + std::to_string(pinwright::kicad_file_version(release)) +
+               ") (generator pinwright)\n";
+    return "(kicad_symbol_lib\n\t(version " + std::to_string(pinwright::kicad_file_version(release)) +
+           ")\n\t(generator \"pinwright\")\n\t(generator_version \"" + major_minor() + "\")\n";
 }
 
 void check_run(const std::vector<std::string>& args, const std::string& table,
@@ -440,9 +519,10 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
     const bool added = settings.add_to_library && old != seeded.end() && !old->second.empty();
     const std::string name(settings.name);
     if (settings.format == pinwright::library_format::kicad) {
+        const int release = settings.kicad_release != 0 ? settings.kicad_release : 6;
         check_kicad_addition(added ? old->second : std::string(), library, settings.name, pins,
-                             units, settings);
-        if (!added && library.rfind("(kicad_symbol_lib (version 20211014) (generator pinwright)\n", 0) != 0)
+                             units, release, settings);
+        if (!added && library.rfind(kicad_header(release), 0) != 0)
             fail("a new KiCad library does not start as KiCad's own");
     } else if (added) {
         check_legacy_addition(old->second, library, name, pins, settings);

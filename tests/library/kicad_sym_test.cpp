@@ -130,7 +130,7 @@ TEST(kicad_units_reference, shapes_and_hidden_pins_are_what_kicad_6_saves) {
     const std::string editor = "(generator kicad_symbol_editor)";
     expected.replace(expected.find(editor), editor.size(), "(generator pinwright)");
     text_sink kicad;
-    write_kicad_library(kicad, sym);
+    write_kicad_library(kicad, sym, 0);
     EXPECT_EQ(kicad.text(), expected);
 }
 
@@ -199,7 +199,7 @@ TEST_P(kicad_pin_order, is_the_numbers_sorted_as_text) {
     std::vector<std::string_view> names(static_cast<std::size_t>(count), "p");
     const testing::pins_in_order given{"chip", symbol_layout::DIL, names};
     text_sink out;
-    write_kicad_library(out, testing::symbol_of(given));
+    write_kicad_library(out, testing::symbol_of(given), 0);
     const std::string text(out.text());
 
     std::vector<std::string> written;

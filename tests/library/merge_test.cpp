@@ -24,11 +24,13 @@ using testing::write_file;
 // pin "a", from its first keyword to its last parenthesis or ENDDEF.
 // Its lines end as the library's first line break does: LF, CR LF, or a
 // lone CR in a library without LF.
-std::string symbol_text(library_format format, std::string_view name, std::string_view library) {
+std::string symbol_text(library_format format, std::string_view name, std::string_view library,
+                        std::string_view indent) {
     const testing::pins_in_order given{name, symbol_layout::DIL, {"a"}};
     const symbol sym = testing::symbol_of(given);
     splice in_place;
     in_place.replaces = true;
+    in_place.indent = indent;
     text_sink out;
     const std::size_t first_end = library.find('\n');
     out.use_line_end(first_end != std::string::npos && first_end > 0 && library[first_end - 1] == '\r',
@@ -57,6 +59,8 @@ struct merge_case {
     // when the run must refuse the library.
     std::string expected;
     std::string_view reason = "";
+    // The indent of the library's symbols, which the new one takes.
+    std::string_view indent = "";
 };
 
 void PrintTo(const merge_case& c, std::ostream* os) { *os << c.label; }
@@ -87,7 +91,7 @@ TEST_P(merging, puts_the_symbol_in_its_place_and_keeps_every_other_byte) {
     }
     ASSERT_EQ(result.status, 0) << result.err;
     std::string expected = c.expected;
-    expected.replace(expected.find("{SYM}"), 5, symbol_text(format, name(), c.library));
+    expected.replace(expected.find("{SYM}"), 5, symbol_text(format, name(), c.library, c.indent));
     EXPECT_EQ(read_file(file), expected);
     EXPECT_EQ(entries("."), std::vector<std::string>{file});
 
@@ -217,11 +221,14 @@ const merge_case kicad_cases[] = {
     {"crlf_first_symbol", "first", kicad_crlf,
      replaced(kicad_crlf, "(symbol \"first\"", "\r\n  )")},
     // A replaced symbol keeps the indent before it.
-    {"tab_indent", "x", "(kicad_symbol_lib\n\t(symbol \"x\")\n)", "(kicad_symbol_lib\n\t{SYM}\n)"},
+    {"tab_indent", "x", "(kicad_symbol_lib\n\t(symbol \"x\")\n)", "(kicad_symbol_lib\n\t{SYM}\n)", "",
+     "\t"},
+    {"tab_indent_new_symbol", "y", "(kicad_symbol_lib\n\t(symbol \"x\")\n)",
+     "(kicad_symbol_lib\n\t(symbol \"x\")\n\t{SYM}\n)", "", "\t"},
     {"closing_after_text", "dev", "(kicad_symbol_lib (version 20211014) (generator x))\n",
      "(kicad_symbol_lib (version 20211014) (generator x)\n  {SYM}\n)\n"},
-    {"closing_after_blanks", "dev", "(kicad_symbol_lib (version 20231120)\n \t)",
-     "(kicad_symbol_lib (version 20231120)\n  {SYM}\n \t)"},
+    {"closing_after_blanks", "dev", "(kicad_symbol_lib (version 20211014)\n \t)",
+     "(kicad_symbol_lib (version 20211014)\n  {SYM}\n \t)"},
     // Only a symbol at the top level counts, and only by its name.
     {"nested_namesake", "dev",
      "(kicad_symbol_lib\n  (symbol \"x\" (symbol \"dev\"))\n  (property \"dev\")\n)\n",

@@ -1,9 +1,14 @@
-// The symbol libraries KiCad ships (Debian's kicad-symbols), which nobody
+// The symbol libraries KiCad ships (Debian's kicad-symbols), and libraries
+// saved by KiCad 7 to 10 found at PINWRIGHT_KICAD_LIBRARIES, which nobody
 // here wrote: adding a symbol, replacing the first one and adding again
 // must leave every byte outside that symbol's place as it was.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,6 +116,135 @@ TEST_F(shipped_libraries, read_comment_lines_as_kicad_does) {
     ASSERT_EQ(run_program({"--quiet", "--name", name, "--library", "lib.kicad_sym", "a"}).status, 0);
     EXPECT_EQ(read_file("lib.kicad_sym"), original.substr(0, begin) + commented + "  " +
                                               symbol_text(name) + original.substr(end - 1));
+}
+
+// A line with its quoted strings as S, its numbers as N, a pin's
+// electrical type as T and a stroke's or fill's type as W: lines of one
+// shape are the same tokens laid out alike.
+std::string shape_of(std::string_view line) {
+    std::string shape;
+    if (const std::size_t type = line.find("(type "); type != std::string_view::npos) {
+        const std::size_t type_end = line.find(')', type);
+        if (type_end != std::string_view::npos)
+            return shape_of(line.substr(0, type)) + "(type W" + shape_of(line.substr(type_end));
+    }
+    if (const std::size_t pin = line.find("(pin "); pin != std::string_view::npos) {
+        const std::size_t type_end = line.find(' ', pin + 5);
+        shape = shape_of(line.substr(0, pin)) + "(pin T";
+        return type_end == std::string_view::npos ? shape : shape + shape_of(line.substr(type_end));
+    }
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        const bool starts_token = i == 0 || line[i - 1] == ' ' || line[i - 1] == '(';
+        const auto digit = [&](std::size_t at) { return at < line.size() && line[at] >= '0' && line[at] <= '9'; };
+        if (c == '"') {
+            for (++i; i < line.size() && line[i] != '"'; ++i)
+                if (line[i] == '\\') ++i;
+            shape += 'S';
+        } else if (starts_token && (digit(i) || (c == '-' && digit(i + 1)))) {
+            while (i + 1 < line.size() && (digit(i + 1) || line[i + 1] == '.')) ++i;
+            shape += 'N';
+        } else {
+            shape += c;
+        }
+    }
+    return shape;
+}
+
+// Libraries saved by KiCad 7, 8, 9 and 10 (Espressif's, SparkFun's, ...),
+// gathered at one's desk; the suite skips this without them.
+TEST_F(shipped_libraries, of_kicad_7_to_10_get_symbols_in_their_own_dialect) {
+    const char* folder = std::getenv("PINWRIGHT_KICAD_LIBRARIES");
+    if (!folder) GTEST_SKIP() << "PINWRIGHT_KICAD_LIBRARIES names no folder of KiCad 7 to 10 libraries";
+    // Each release's line shapes, from all of its libraries: one without
+    // pins or rectangles cannot show how KiCad writes them.
+    std::vector<std::pair<fs::path, int>> libraries;
+    std::map<int, std::set<std::string>> shapes;
+    // And the shapes of the lines every root symbol of a release holds, which
+    // the added one must hold too.
+    std::map<int, std::optional<std::set<std::string>>> in_every_symbol;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".kicad_sym") continue;
+        splice at;
+        ASSERT_FALSE(find_kicad_place(read_file(entry.path()), "pinwright_added", at))
+            << entry.path();
+        if (at.version < 20220914) continue;
+        const int release = kicad_release(at.version);
+        libraries.emplace_back(entry.path(), release);
+        std::optional<std::set<std::string>>& common = in_every_symbol[release];
+        std::set<std::string> symbol_shapes;
+        bool root = false;
+        std::size_t top = std::string::npos;  // the indent of top-level symbols
+        for (const std::string& line : testing::lines_of(read_file(entry.path()))) {
+            const std::string shape = shape_of(line);
+            shapes[release].insert(shape);
+            const std::size_t depth = line.find_first_not_of(" \t");
+            if (line.compare(depth, 8, "(symbol ") == 0 && top == std::string::npos) top = depth;
+            if (line.compare(depth, 8, "(symbol ") == 0 && depth == top) {
+                symbol_shapes.clear();
+                root = line.find("(extends") == std::string::npos;
+            }
+            symbol_shapes.insert(shape);
+            if (root && line.size() == depth + 1 && line[depth] == ')' && depth == top) {
+                if (!common) {
+                    common = symbol_shapes;
+                } else {
+                    std::set<std::string> both;
+                    for (const std::string& s : *common)
+                        if (symbol_shapes.count(s)) both.insert(s);
+                    common = both;
+                }
+                root = false;
+            }
+        }
+    }
+    ASSERT_FALSE(libraries.empty());
+    for (const auto& [path, release] : libraries) {
+        SCOPED_TRACE(path.string());
+        const std::string original = read_file(path);
+        write_file("lib.kicad_sym", original);
+        const auto add = [](const std::string& name) {
+            return run_program({"--quiet", "--name", name, "--type", "QUAD", "--auto_pin_type",
+                                "--library", "lib.kicad_sym", "VCC", "GND", "~RESET", "", "IO1",
+                                "IO2", "IO3", "IO4", "IO5", "IO6", "IO7", "IO8"});
+        };
+
+        // Only lines are added, each of a shape that release's libraries
+        // hold.
+        ASSERT_EQ(add("pinwright_added").status, 0);
+        const std::string with_added = read_file("lib.kicad_sym");
+        std::size_t begin = 0;
+        while (begin < original.size() && original[begin] == with_added[begin]) ++begin;
+        begin = original.rfind('\n', begin - 1) + 1;
+        const std::size_t added = with_added.size() - original.size();
+        ASSERT_EQ(with_added.substr(0, begin) + with_added.substr(begin + added), original);
+        std::set<std::string> our_shapes;
+        for (const std::string& line : testing::lines_of(with_added.substr(begin, added))) {
+            EXPECT_TRUE(shapes[release].count(shape_of(line))) << line;
+            our_shapes.insert(shape_of(line));
+        }
+        for (const std::string& shape : in_every_symbol[release].value_or(std::set<std::string>()))
+            EXPECT_TRUE(our_shapes.count(shape)) << "KiCad " << release << " writes " << shape;
+        ASSERT_EQ(add("pinwright_added").status, 0);
+        ASSERT_EQ(read_file("lib.kicad_sym"), with_added);
+
+        // Put over the first symbol, it is the same text at that place.
+        const std::size_t first = original.find("(symbol \"");
+        const std::string first_name =
+            device_name(original.substr(first + 9, original.find('"', first + 9) - first - 9));
+        if (first_name.empty()) continue;
+        ASSERT_EQ(add(first_name).status, 0);
+        const std::string replaced = read_file("lib.kicad_sym");
+        ASSERT_EQ(replaced.substr(0, first), with_added.substr(0, first));
+        const std::string ours = with_added.substr(begin, added);
+        const std::string ours_renamed = [&] {
+            std::string text = ours.substr(ours.find('('));
+            for (std::size_t at_name; (at_name = text.find("pinwright_added")) != std::string::npos;)
+                text.replace(at_name, 15, pinwright::kicad_symbol_name(first_name));
+            return text.substr(0, text.size() - 1);
+        }();
+        EXPECT_EQ(replaced.substr(first, ours_renamed.size()), ours_renamed);
+    }
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST(units, draw_and_write_in_linear_time) {
             draw(table, drawn);
             EXPECT_TRUE(drawn.sym);
             text_sink out;
-            write_kicad_library(out, *drawn.sym);
+            write_kicad_library(out, *drawn.sym, 0);
         }
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         return took.count() / (units == 20 ? 10 : 1);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace pinwright {
+
+// What the writers of KiCad 6 to 10 do differently when they save a symbol.
+// Versions between two releases come from development builds and are
+// written as the release before them wrote.
+
+enum class pin_order {
+    number_text,  // by number as text, byte by byte (1, 10, 11, 2, ...)
+    position,     // left to right, then top to bottom
+    number,       // by number, digit runs by their value (1, 2, ..., 10)
+};
+
+enum class symbol_order {
+    by_family,  // by name, each derived symbol after the one it extends
+    by_depth,   // the root symbols by name, then those one step derived, ...
+};
+
+struct kicad_dialect {
+    int release;
+    std::int64_t version;       // the one its writer declares
+    std::string_view indent;    // of a new library's symbols, one step
+    bool laid_out;              // each list on its own line (KiCad's newer formatter)
+    bool property_ids;          // "(id N)" on properties
+    bool stroke_color;          // "(color 0 0 0 0)" in strokes
+    bool description_property;  // a "Description" property, not "ki_description"
+    bool simulation;            // "(exclude_from_sim no)"
+    bool hide_yes_on_pins;      // "(hide yes)" on pins, not a bare "hide"
+    bool embedded_fonts;        // "(embedded_fonts no)" closes the symbol
+    // "(in_pos_files yes) (duplicate_pin_numbers_are_jumpers no)" on the
+    // symbol, "(show_name no) (do_not_autoplace no)" on each property, and a
+    // hidden property's "(hide yes)" at property level, not in its effects.
+    bool placement_flags;
+    pin_order pins;
+    symbol_order symbols;
+    // A new symbol goes where this KiCad's save would put it when the
+    // library is in that order. KiCad 6 libraries get it last, as every
+    // release before 1.7 added it.
+    bool insert_in_order;
+};
+
+// The dialect of a library of that file version (KiCad 6's for 0).
+const kicad_dialect& dialect_of(std::int64_t version);
+
+}  // namespace pinwright
