@@ -403,7 +403,9 @@ TEST_F(pins_option, keeps_its_memory_bounded) {
     testing::run_result result = spawn_program({"--quiet", "--pins", "huge.csv"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Cannot read huge.csv: larger than 256 MiB\n");
-    if (!testing::address_sanitized) EXPECT_LT(result.peak_kib, 32 * 1024);
+    if (!testing::address_sanitized) {
+        EXPECT_LT(result.peak_kib, 32 * 1024);
+    }
     fs::remove("huge.csv");
 
     if (geteuid() == 0) {

@@ -284,7 +284,9 @@ TEST_F(guarding_a_library, refuses_a_huge_file_by_its_start) {
         const testing::run_result result = spawn_program({"--quiet", "--library", file, "a"});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "Cannot add to " + file + ": " + reason + "\n");
-        if (!testing::address_sanitized) EXPECT_LT(result.peak_kib, 64 * 1024);
+        if (!testing::address_sanitized) {
+            EXPECT_LT(result.peak_kib, 64 * 1024);
+        }
         fs::remove(file);
     }
 }
