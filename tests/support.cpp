@@ -150,7 +150,7 @@ pins_in_order::pins_in_order(std::string_view device, symbol_layout layout,
     }
     for (std::size_t i = 0; i < names.size(); ++i)
         pins.push_back({numbers[i], names[i], i < types.size() ? types[i] : '\0'});
-    request = {device, layout, pins, auto_types, static_cast<std::int64_t>(longest), {}};
+    request = {device, layout, pins, auto_types, static_cast<std::int64_t>(longest)};
 }
 
 symbol symbol_of(const pins_in_order& given) {

@@ -53,7 +53,7 @@ struct symbol_request {
     bool klc = false;
     // The units' names in unit order, from unit 1; empty for a symbol of
     // one unit that has no name.
-    std::span<const std::string_view> unit_names;
+    std::span<const std::string_view> unit_names = {};
 };
 
 // A text the symbol shows beside its body.

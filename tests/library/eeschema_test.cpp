@@ -61,7 +61,9 @@ TEST(draw_pin, writes_every_shape_by_its_letters) {
     for (const graphic_shape& shape : pin_shapes) {
         text_sink out;
         draw_pin(out, {"1", "n", {0, 0}, 100, 'R', 'I', shape.shape});
-        const std::string end = shape.letters.empty() ? "   " : " " + std::string(shape.letters) + " ";
+        // Appended, not added up: GCC 12 misreads operator+ on strings here.
+        std::string end(1, ' ');
+        end.append(shape.letters).append(shape.letters.empty() ? "  " : " ");
         EXPECT_EQ(out.text(), "X n 1 0 0 100 R 50 50 1 1 I" + end + "\n") << shape.word;
     }
 }

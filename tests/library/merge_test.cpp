@@ -360,7 +360,11 @@ std::string table_symbol_text(const table_run& run, library_format format, std::
     pin_list list;
     list.table = run.table;
     EXPECT_FALSE(parse_pin_table("t.csv", run.layout == symbol_layout::BLOCK, list));
-    symbol_request request{name, run.layout, list.pins, false, list.max_name_strlen};
+    symbol_request request;
+    request.name = name;
+    request.layout = run.layout;
+    request.pins = list.pins;
+    request.max_name_strlen = list.max_name_strlen;
     request.unit_names = list.units;
     const std::optional<symbol> sym = build_symbol(request);
     EXPECT_TRUE(sym);

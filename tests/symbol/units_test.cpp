@@ -31,7 +31,10 @@ struct drawn_table {
 void draw(std::string_view table, drawn_table& drawn) {
     drawn.list.table = std::string(table);
     ASSERT_FALSE(parse_pin_table("t.csv", true, drawn.list));
-    symbol_request request{"part", symbol_layout::BLOCK, drawn.list.pins};
+    symbol_request request;
+    request.name = "part";
+    request.layout = symbol_layout::BLOCK;
+    request.pins = drawn.list.pins;
     request.max_name_strlen = drawn.list.max_name_strlen;
     request.unit_names = drawn.list.units;
     drawn.sym = build_symbol(request);
@@ -77,7 +80,9 @@ TEST_P(real_parts_of_units, break_no_kicad_library_convention_unit_by_unit) {
     ASSERT_EQ(sym.units.size(), std::max<std::size_t>(1, part.units.size()));
     for (std::size_t k = 0; k < sym.units.size(); ++k) {
         SCOPED_TRACE(::testing::Message() << "unit " << k + 1);
-        if (!part.units.empty()) EXPECT_EQ(sym.units[k].name, part.units[k]);
+        if (!part.units.empty()) {
+            EXPECT_EQ(sym.units[k].name, part.units[k]);
+        }
         EXPECT_EQ(testing::klc_breaches(unit_alone(sym, k), sym.pins[0].length), "");
     }
     for (std::size_t i = 0; i < sym.pins.size(); ++i)
