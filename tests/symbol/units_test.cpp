@@ -96,8 +96,8 @@ TEST_P(real_parts_of_units, break_no_kicad_library_convention_unit_by_unit) {
 INSTANTIATE_TEST_SUITE_P(
     parts, real_parts_of_units,
     ::testing::Values(
-        real_part{"doc/lm358.csv", {"A", "power", "B"}, 8},
-        real_part{"doc/74hc00.csv", {"A", "B", "power", "C", "D"}, 14},
+        real_part{"doc/lm358.csv", {"A", "B", "power"}, 8},
+        real_part{"doc/74hc00.csv", {"A", "B", "C", "D", "power"}, 14},
         real_part{"doc/tps62130.csv", {}, 17},
         real_part{"tests/data/parts/stm32f407vgt.csv",
                   {"PE", "power", "PC", "system", "PA", "PB", "PD"}, 100},
