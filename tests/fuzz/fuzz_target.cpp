@@ -340,9 +340,13 @@ void check_kicad_addition(const std::string& old, const std::string& text,
     const std::size_t lines = count(block, line_break) + 1;
     std::size_t expected_lines = shape.lines + shape.lines_per_pin * static_cast<std::size_t>(pins);
     if (release < 8) expected_lines += 3 * extra;
-    const bool exact = release < 8 || (settings.texts.keywords.empty() && filters_of(settings).empty());
+    // From KiCad 8 on a list's lines depend on what it holds: justified or
+    // hidden texts, a pin-name offset left out, further properties.
+    const bool klc = settings.klc || settings.type == pinwright::symbol_layout::BLOCK;
+    const bool counted = release < 8 || (!klc && settings.texts.keywords.empty() &&
+                                         filters_of(settings).empty());
     if (block.rfind("(symbol ", 0) != 0 || !block.ends_with(line_break + indent + ")") ||
-        (pins >= 0 && (exact ? lines != expected_lines : lines < expected_lines)))
+        (pins >= 0 && counted && lines != expected_lines))
         fail("the symbol's text is malformed");
     if (cr_only && text.find('\n') != std::string::npos) fail("a library of lone CRs got an LF");
     for (const kicad_shape& other : kicad_shapes) {
