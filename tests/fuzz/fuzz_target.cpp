@@ -427,10 +427,13 @@ void check_kicad_addition(const std::string& old, const std::string& text,
     // Several units: a body of six lines in each unit's own sub-symbol, and
     // ki_locked's three, where one unit has its body in a common one.
     if (release < 8 && units > 1) expected_lines += 6 * static_cast<std::size_t>(units) - 5;
-    const bool exact = release < 8 || (units == 1 && settings.texts.keywords.empty() &&
-                                       filters_of(settings).empty());
+    // From KiCad 8 on a list's lines depend on what it holds: justified or
+    // hidden texts, a pin-name offset left out, further properties.
+    const bool klc = settings.klc || settings.type == pinwright::symbol_layout::BLOCK;
+    const bool counted = release < 8 || (!klc && settings.texts.keywords.empty() &&
+                                         filters_of(settings).empty());
     if (block.rfind("(symbol ", 0) != 0 || !block.ends_with(line_break + indent + ")") ||
-        (pins >= 0 && (exact ? lines != expected_lines : lines < expected_lines)))
+        (pins >= 0 && counted && lines != expected_lines))
         fail("the symbol's text is malformed");
     if (cr_only && text.find('\n') != std::string::npos) fail("a library of lone CRs got an LF");
     for (const kicad_shape& other : kicad_shapes) {
