@@ -84,14 +84,18 @@ int run_checked(arguments args, const console& io) {
 
     pin_list pins;
     if (const std::optional<failure> refused =
-            settings.pin_table ? read_pin_table(io.in, *settings.pin_table, pins)
+            settings.pin_table ? read_pin_table(io.in, *settings.pin_table,
+                                                settings.type == symbol_layout::BLOCK, pins)
                                : read_pin_list(args, settings.start, pins))
         return report(io, *refused);
-    if (!settings.quiet) say(io.out, "Pins: " + std::to_string(pins.pins.size()));
+    if (!settings.quiet) {
+        say(io.out, "Pins: " + std::to_string(pins.pins.size()));
+        if (!pins.units.empty()) say(io.out, "Units: " + std::to_string(pins.units.size()));
+    }
 
-    const symbol_request request{settings.name,       settings.type,        pins.pins,
-                                 settings.auto_types, pins.max_name_strlen, settings.texts,
-                                 settings.klc};
+    const symbol_request request{
+        settings.name,        settings.type,  pins.pins,    settings.auto_types,
+        pins.max_name_strlen, settings.texts, settings.klc, pins.units};
     const std::optional<symbol> sym = build_symbol(request);
     if (!sym)
         return reject(io, "Symbol too large: its coordinates would not fit the library format");

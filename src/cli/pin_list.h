@@ -20,13 +20,17 @@ std::optional<std::string> check_pin_name(std::string_view name);
 // (leading white space, a sign, digits), however long the digit run is.
 bool reads_as_nonzero(std::string_view text);
 
-// The pins of a run, in number order, as the command line or a table gives
-// them. Names point into the arguments or into `table`, numbers into
-// `numbers` or `table`.
+// The pins of a run, in number order (a table's line order where its
+// numbers are not all decimal), as the command line or a table gives them.
+// Names point into the arguments or into `table`, numbers into `numbers` or
+// `table`.
 struct pin_list {
     std::vector<pin_request> pins;
     std::string table;    // a table's bytes
     std::string numbers;  // the decimal numbers of pins given in order
+    // A table's unit names in unit order, from unit 1; empty when it has no
+    // unit column.
+    std::vector<std::string_view> units;
     // The longest pin argument in bytes, at least 4; in a numbered list the
     // number arguments count too.
     std::int64_t max_name_strlen = 4;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,43 +22,6 @@ namespace pinwright {
 
 namespace {
 
-// The type letter a table's field names, 0 for none given, or nothing for
-// a field that names no type.
-std::optional<char> pin_type(std::string_view field) {
-    if (field.empty()) return '\0';
-    return type_letter(field);
-}
-
-std::string_view trim_spaces(std::string_view field) {
-    while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
-    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
-    return field;
-}
-
-// Up to four fields, split at tabs when the line holds one, else at commas;
-// a fourth means too many.
-struct fields {
-    std::array<std::string_view, 4> field;
-    std::size_t count = 0;
-};
-
-fields split(std::string_view line) {
-    const char separator = line.find('\t') != std::string_view::npos ? '\t' : ',';
-    fields result;
-    for (std::size_t begin = 0; result.count < result.field.size();) {
-        const std::size_t end = line.find(separator, begin);
-        result.field[result.count++] = trim_spaces(line.substr(begin, end - begin));
-        if (end == std::string_view::npos) break;
-        begin = end + 1;
-    }
-    return result;
-}
-
-bool is_pin_number(std::string_view text) {
-    if (text.empty() || text[0] == '0') return false;
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The pieces of a message, one after the other.
 std::string message(std::initializer_list<std::string_view> pieces) {
     std::string text;
@@ -67,6 +32,8 @@ std::string message(std::initializer_list<std::string_view> pieces) {
 failure at_line(std::string_view file, std::size_t line, std::string what) {
     return {failure_kind::rejected, std::move(what), std::string(file), line};
 }
+
+bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The lines of a table, each ending at LF, CR LF or a lone CR, whichever
 // way the spreadsheet that wrote it ends them.
@@ -94,27 +61,391 @@ bool skipped(std::string_view line) {
 // fill the memory.
 constexpr std::size_t largest_table = std::size_t{256} << 20;
 
+bool holds_white(std::string_view text) { return std::any_of(text.begin(), text.end(), is_white); }
 
+// ---- Columns
+
+enum class column : std::uint8_t { number, name, type, side, unit, shape, hidden };
+
+constexpr std::array<std::string_view, 7> column_words = {"number", "name",  "type",  "side",
+                                                          "unit",   "shape", "hidden"};
+
+// The columns of a table's lines, field by field.
+struct columns {
+    std::array<column, column_words.size()> order{column::number, column::name, column::type};
+    std::size_t count = 3;
+    std::size_t required = 2;  // the fields up to number and name
+};
+
+// ---- Fields
+
+// A line's fields, split at tabs when it holds one, else at commas; one
+// more than the columns can be means too many. A field that begins with '"'
+// runs to the next lone '"', "" standing for '"'; its text is written back
+// over the line's own bytes, which it never outgrows.
+struct fields {
+    std::array<std::string_view, column_words.size() + 1> field;
+    std::size_t count = 0;
+    std::string_view error;  // why the line cannot be split, after `count` fields
+};
+
+// Where an unquoted field ends; its text loses the spaces around it.
+std::size_t plain_field(std::span<char> line, std::size_t begin, char separator,
+                        std::string_view& field) {
+    const std::string_view text(line.data(), line.size());
+    std::size_t end = text.find(separator, begin);
+    if (end == std::string_view::npos) end = text.size();
+    std::size_t last = end;
+    while (last > begin && text[last - 1] == ' ') --last;
+    field = text.substr(begin, last - begin);
+    return end;
+}
+
+// Where a quoted field, opening at `begin`, ends; nothing when it is not
+// closed or other text follows it.
+std::optional<std::size_t> quoted_field(std::span<char> line, std::size_t begin, char separator,
+                                        std::string_view& field, std::string_view& error) {
+    std::size_t out = begin;
+    std::size_t in = begin + 1;
+    for (;; ++in) {
+        if (in == line.size()) {
+            error = "no closing quote";
+            return std::nullopt;
+        }
+        if (line[in] == '"') {
+            if (in + 1 == line.size() || line[in + 1] != '"') break;
+            ++in;
+        }
+        line[out++] = line[in];
+    }
+    field = std::string_view(line.data() + begin, out - begin);
+    for (++in; in < line.size() && line[in] == ' ';) ++in;
+    if (in < line.size() && line[in] != separator) {
+        error = "text after a quoted field";
+        return std::nullopt;
+    }
+    return in;
+}
+
+fields split(std::span<char> line) {
+    const std::string_view text(line.data(), line.size());
+    const char separator = text.find('\t') != std::string_view::npos ? '\t' : ',';
+    fields result;
+    for (std::size_t begin = 0; result.count < result.field.size();) {
+        while (begin < line.size() && line[begin] == ' ') ++begin;
+        std::string_view& field = result.field[result.count];
+        std::size_t end = 0;
+        if (begin < line.size() && line[begin] == '"') {
+            const std::optional<std::size_t> closed =
+                quoted_field(line, begin, separator, field, result.error);
+            if (!closed) return result;
+            end = *closed;
+        } else {
+            end = plain_field(line, begin, separator, field);
+        }
+        ++result.count;
+        if (end == line.size()) break;
+        begin = end + 1;
+    }
+    return result;
+}
+
+// The bytes of `line`, a view of `table`, to split in place.
+std::span<char> writable(std::string& table, std::string_view line) {
+    return {table.data() + (line.data() - table.data()), line.size()};
+}
+
+bool is_number_word(std::string_view field) {
+    return equals_ignore_case(field, "number") || equals_ignore_case(field, "pin");
+}
+
+// The columns a header names when each of its fields is a column word, once
+// each, name among them. A header of just number and name keeps the type
+// column after them, as tables without a header have it.
+std::optional<columns> named_columns(const fields& header) {
+    if (!header.error.empty() || header.count > column_words.size()) return std::nullopt;
+    columns named;
+    named.count = header.count;
+    named.required = 0;
+    unsigned seen = 0;
+    for (std::size_t i = 0; i < header.count; ++i) {
+        const std::string_view word = header.field[i];
+        std::size_t c = 0;
+        while (c < column_words.size() && !equals_ignore_case(word, column_words[c])) ++c;
+        if (i == 0 && is_number_word(word)) c = 0;
+        if (c == column_words.size() || (seen & (1u << c)) != 0) return std::nullopt;
+        seen |= 1u << c;
+        named.order[i] = static_cast<column>(c);
+        if (named.order[i] == column::number || named.order[i] == column::name)
+            named.required = i + 1;
+    }
+    if ((seen & (1u << static_cast<unsigned>(column::name))) == 0) return std::nullopt;
+    if (named.count == 2) return columns{};
+    return named;
+}
+
+// "expected number,name[,type]": the columns, those a line may leave out in
+// brackets.
+std::string expected(const columns& table) {
+    std::string text = "expected ";
+    for (std::size_t i = 0; i < table.count; ++i) {
+        if (i > 0) text += i == table.required ? "[," : ",";
+        text += column_words[static_cast<std::size_t>(table.order[i])];
+    }
+    if (table.count > table.required) text += ']';
+    return text;
+}
+
+// ---- Values
+
+// Any text a library can hold as one pin number.
+bool is_pin_number(std::string_view text) {
+    if (text.empty() || text.size() > 16) return false;
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= ' ' || byte == 0x7F || c == '"';
+    });
+}
+
+// A number's value when it is written as a decimal from 1 on, no leading
+// zero, else 0. Sixteen digits fit.
+std::uint64_t decimal_value(std::string_view number) {
+    if (number.empty() || number[0] == '0') return 0;
+    std::uint64_t value = 0;
+    for (char c : number) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
+// The type letter a table's field names, 0 for none given, or nothing for
+// a field that names no type.
+std::optional<char> pin_type(std::string_view field) {
+    if (field.empty()) return '\0';
+    return type_letter(field);
+}
+
+// The edge a field names, 0 for none given, nothing for a field that names
+// no edge.
+std::optional<char> pin_side(std::string_view field) {
+    if (field.empty()) return '\0';
+    static constexpr std::pair<std::string_view, char> sides[] = {
+        {"left", 'L'}, {"right", 'R'}, {"top", 'T'}, {"bottom", 'B'},
+        {"L", 'L'},    {"R", 'R'},     {"T", 'T'},   {"B", 'B'}};
+    for (const auto& [word, side] : sides)
+        if (equals_ignore_case(field, word)) return side;
+    return std::nullopt;
+}
+
+std::optional<bool> pin_hidden(std::string_view field) {
+    for (std::string_view yes : {"yes", "y", "1", "true"})
+        if (equals_ignore_case(field, yes)) return true;
+    for (std::string_view no : {"", "no", "n", "0", "false"})
+        if (equals_ignore_case(field, no)) return false;
+    return std::nullopt;
+}
+
+// ---- The table
+
+// Everything known of the table while its lines are read. Pins are kept in
+// line order; their number order comes at the end, from the decimal ones'
+// values.
+struct table_reader {
+    std::string_view file;
+    bool by_function = false;
+    pin_list& list;
+    std::size_t line_count = 0;
+    columns table;
+    // A number's value beyond the line count can never be a pin of a table
+    // numbered 1..N, but must still be caught when given twice; such numbers
+    // and the text ones are compared by sorting at the end.
+    std::vector<std::uint32_t> by_value;  // 1 + the pin of each decimal up to line_count
+    std::vector<std::uint32_t> line_of;   // each pin's line
+    std::vector<std::uint32_t> others;    // the pins of the other numbers
+    bool all_decimal = true;
+    std::unordered_map<std::string_view, std::uint16_t> unit_of;
+    std::size_t longest = 4;
+    std::size_t line = 0;  // the line being read
+
+    failure refuse(std::string what) const { return at_line(file, line, std::move(what)); }
+
+    std::optional<failure> take_number(std::string_view text, std::uint32_t pin);
+    std::optional<failure> take_unit(std::string_view text, pin_request& pin);
+    std::optional<failure> take(column c, std::string_view text, std::uint32_t index);
+    std::optional<failure> take_line(const fields& f);
+    std::optional<failure> repeated_number(std::size_t up_to_line);
+    std::optional<failure> finish();
+};
+
+std::optional<failure> table_reader::take_number(std::string_view text, std::uint32_t pin) {
+    if (!is_pin_number(text)) return refuse("not a pin number: " + quoted(text));
+    const std::uint64_t value = decimal_value(text);
+    if (value == 0) all_decimal = false;
+    if (value == 0 || value > line_count) {
+        others.push_back(pin);
+        return std::nullopt;
+    }
+    std::uint32_t& first = by_value[static_cast<std::size_t>(value)];
+    if (first != 0)
+        return refuse(message({"pin number ", text, " given twice (first on line ",
+                               std::to_string(line_of[first - 1]), ")"}));
+    first = pin + 1;
+    return std::nullopt;
+}
+
+std::optional<failure> table_reader::take_unit(std::string_view text, pin_request& pin) {
+    if (text.empty()) return refuse("no unit");
+    if (holds_white(text)) return refuse("unit cannot contain white space: " + quoted(text));
+    if (!by_function) return refuse("units need --type BLOCK");
+    // Lines of one unit mostly come together.
+    if (!list.units.empty() && list.units.back() == text) {
+        pin.unit = static_cast<std::uint16_t>(list.units.size());
+        return std::nullopt;
+    }
+    const auto [at, added] =
+        unit_of.emplace(text, static_cast<std::uint16_t>(list.units.size() + 1));
+    if (added) {
+        if (list.units.size() == std::numeric_limits<std::uint16_t>::max())
+            return refuse("more than 65535 units");
+        list.units.push_back(text);
+    }
+    pin.unit = at->second;
+    return std::nullopt;
+}
+
+std::optional<failure> table_reader::take(column c, std::string_view text, std::uint32_t index) {
+    pin_request& pin = list.pins[index];
+    switch (c) {
+        case column::number:
+            pin.number = text;
+            return take_number(text, index);
+        case column::name:
+            if (auto refusal = check_pin_name(text)) return rejection(*refusal);
+            pin.name = text;
+            return std::nullopt;
+        case column::type:
+            if (const std::optional<char> type = pin_type(text)) {
+                pin.type = *type;
+                return std::nullopt;
+            }
+            return refuse("unknown pin type " + quoted(text));
+        case column::side:
+            if (const std::optional<char> side = pin_side(text)) {
+                if (*side != 0 && !by_function) return refuse("a side needs --type BLOCK");
+                pin.side = *side;
+                return std::nullopt;
+            }
+            return refuse("unknown side " + quoted(text));
+        case column::unit:
+            return take_unit(text, pin);
+        case column::shape:
+            if (text.empty()) return std::nullopt;
+            if (const std::optional<pin_shape> shape = shape_named(text)) {
+                pin.shape = *shape;
+                return std::nullopt;
+            }
+            return refuse("unknown pin shape " + quoted(text));
+        case column::hidden:
+            if (const std::optional<bool> hidden = pin_hidden(text)) {
+                pin.hidden = *hidden;
+                return std::nullopt;
+            }
+            return refuse("hidden must be yes or no: " + quoted(text));
+    }
+    return std::nullopt;
+}
+
+// One pin's line, checked field by field in column order; a trailing field
+// left out reads as empty.
+std::optional<failure> table_reader::take_line(const fields& f) {
+    if (!f.error.empty()) return refuse(std::string(f.error));
+    if (f.count < table.required || f.count > table.count) return refuse(expected(table));
+    const auto index = static_cast<std::uint32_t>(list.pins.size());
+    list.pins.emplace_back();
+    line_of.push_back(static_cast<std::uint32_t>(line));
+    for (std::size_t i = 0; i < table.count; ++i)
+        if (auto refused =
+                take(table.order[i], i < f.count ? f.field[i] : std::string_view(), index))
+            return refused;
+    const pin_request& pin = list.pins[index];
+    longest = std::max({longest, pin.number.size(), pin.name.size()});
+    return std::nullopt;
+}
+
+// The first line, up to `up_to_line`, that repeats a number of the others,
+// which this leaves sorted by number (shorter first, so decimals by value)
+// and line.
+std::optional<failure> table_reader::repeated_number(std::size_t up_to_line) {
+    const std::vector<pin_request>& pins = list.pins;
+    std::sort(others.begin(), others.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::string_view x = pins[a].number, y = pins[b].number;
+        if (x.size() != y.size()) return x.size() < y.size();
+        return x != y ? x < y : a < b;
+    });
+    std::optional<std::size_t> at;
+    for (std::size_t k = 1; k < others.size(); ++k) {
+        if (pins[others[k]].number != pins[others[k - 1]].number) continue;
+        if (k >= 2 && pins[others[k - 2]].number == pins[others[k]].number) continue;
+        if (!at || line_of[others[k]] < line_of[others[*at]]) at = k;
+    }
+    if (!at || line_of[others[*at]] > up_to_line) return std::nullopt;
+    return at_line(file, line_of[others[*at]],
+                   message({"pin number ", pins[others[*at]].number, " given twice (first on line ",
+                            std::to_string(line_of[others[*at - 1]]), ")"}));
+}
+
+// Puts the pins of an all-decimal table in number order: the ones counted
+// by value, then the larger ones, which repeated_number() sorted.
+void in_number_order(std::vector<pin_request>& pins, std::vector<std::uint32_t>& by_value,
+                     const std::vector<std::uint32_t>& others) {
+    std::size_t ranked = 0;
+    for (std::size_t value = 1; value < by_value.size(); ++value)
+        if (by_value[value] != 0) by_value[ranked++] = by_value[value] - 1;
+    by_value.resize(ranked);
+    by_value.insert(by_value.end(), others.begin(), others.end());
+    // by_value[r] is now the pin that goes to place r; each cycle of that
+    // permutation moves round once, marking its places done.
+    std::vector<std::uint32_t>& from = by_value;
+    for (std::uint32_t i = 0; i < from.size(); ++i) {
+        if (from[i] == i) continue;
+        const pin_request held = pins[i];
+        std::uint32_t j = i;
+        for (;;) {
+            const std::uint32_t k = from[j];
+            from[j] = j;
+            if (k == i) break;
+            pins[j] = pins[k];
+            j = k;
+        }
+        pins[j] = held;
+    }
+}
+
+std::optional<failure> table_reader::finish() {
+    if (list.pins.empty()) return rejection("no pins declared... use --help to get options");
+    if (auto repeated = repeated_number(std::numeric_limits<std::size_t>::max())) return repeated;
+    if (all_decimal) in_number_order(list.pins, by_value, others);
+    list.max_name_strlen = static_cast<std::int64_t>(longest);
+    return std::nullopt;
+}
 
 }  // namespace
 
-std::optional<failure> parse_pin_table(std::string_view file, pin_list& list) {
+std::optional<failure> parse_pin_table(std::string_view file, bool by_function, pin_list& list) {
     std::string_view text = list.table;
     // Spreadsheets begin a UTF-8 export with a byte-order mark.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     // A number beyond the count of lines that may hold a pin can never be a
-    // pin of a complete table, but it must still be caught when given twice.
-    // Blank and comment lines hold none, and cost nothing.
+    // pin of a table numbered 1..N; blank and comment lines hold none.
     std::size_t line_count = 0;
     std::string_view line;
     for (table_lines lines{text}; lines.next(line);)
         if (!skipped(line)) ++line_count;
-    std::vector<std::uint32_t> first_line(line_count + 1, 0);
-    std::unordered_map<std::string_view, std::size_t> beyond;
-    // Slots by number, for as many pins as there could be.
-    list.pins.assign(line_count, {});
-    std::size_t count = 0;
-    std::size_t longest = 4;
+    table_reader table{file, by_function, list, line_count, {}, {}, {}, {}, true, {}, 4, 0};
+    table.by_value.assign(table.line_count + 1, 0);
+    table.line_of.reserve(table.line_count);
+    list.pins.reserve(table.line_count);
     bool past_header = false;
 
     std::size_t number = 0;
@@ -124,53 +455,26 @@ std::optional<failure> parse_pin_table(std::string_view file, pin_list& list) {
         // KiCad would drop a pin line it cannot read as UTF-8.
         if (line.find('\0') != std::string_view::npos) return at_line(file, number, "a NUL byte");
         if (!is_utf8(line)) return at_line(file, number, "not UTF-8 text");
-        const fields f = split(line);
+        const fields f = split(writable(list.table, line));
         if (!past_header) {
             past_header = true;
-            if (equals_ignore_case(f.field[0], "number") || equals_ignore_case(f.field[0], "pin"))
+            if (f.count > 0 && is_number_word(f.field[0])) {
+                if (const std::optional<columns> named = named_columns(f)) table.table = *named;
                 continue;
+            }
         }
 
-        if (f.count < 2 || f.count > 3) return at_line(file, number, "expected number,name[,type]");
-        const std::string_view pin = f.field[0];
-        if (!is_pin_number(pin)) return at_line(file, number, "not a pin number: " + quoted(pin));
-        std::size_t value = 0;
-        if (pin.size() <= 9)
-            for (char c : pin) value = value * 10 + static_cast<std::size_t>(c - '0');
-        std::size_t seen = 0;
-        if (value != 0 && value <= line_count) {
-            seen = first_line[value];
-            if (seen == 0) first_line[value] = static_cast<std::uint32_t>(number);
-        } else {
-            seen = beyond.emplace(pin, number).first->second;
-            if (seen == number) seen = 0;
+        table.line = number;
+        if (std::optional<failure> refused = table.take_line(f)) {
+            if (auto repeated = table.repeated_number(number)) return repeated;
+            return refused;
         }
-        if (seen != 0)
-            return at_line(file, number,
-                           message({"pin number ", pin, " given twice (first on line ",
-                                    std::to_string(seen), ")"}));
-        const std::string_view name = f.field[1];
-        if (auto refusal = check_pin_name(name)) return rejection(*refusal);
-        const std::optional<char> type = pin_type(f.count == 3 ? f.field[2] : std::string_view());
-        if (!type) return at_line(file, number, "unknown pin type " + quoted(f.field[2]));
-
-        if (value != 0 && value <= line_count) list.pins[value - 1] = {pin, name, *type};
-        ++count;
-        longest = std::max({longest, pin.size(), name.size()});
     }
-
-    if (count == 0) return rejection("no pins declared... use --help to get options");
-    for (std::size_t m = 1; m <= count; ++m)
-        if (first_line[m] == 0)
-            return failure{failure_kind::rejected, "no pin number " + std::to_string(m),
-                           std::string(file)};
-    // Every number from 1 to count has its line, so the slots beyond are empty.
-    list.pins.resize(count);
-    list.max_name_strlen = static_cast<std::int64_t>(longest);
-    return std::nullopt;
+    return table.finish();
 }
 
-std::optional<failure> read_pin_table(std::FILE* in, std::string_view path, pin_list& list) {
+std::optional<failure> read_pin_table(std::FILE* in, std::string_view path, bool by_function,
+                                      pin_list& list) {
     const bool standard_input = path == "-";
     const auto unreadable = [&](int error) {
         return failure{failure_kind::cannot_read, std::strerror(error), std::string(path)};
@@ -207,7 +511,7 @@ std::optional<failure> read_pin_table(std::FILE* in, std::string_view path, pin_
     const int error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
     close();
     if (error != 0) return unreadable(error);
-    return parse_pin_table(path, list);
+    return parse_pin_table(path, by_function, list);
 }
 
 }  // namespace pinwright

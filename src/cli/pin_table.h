@@ -10,13 +10,16 @@
 namespace pinwright {
 
 // Reads the pin table at `path` ("-" for `in`) into `list`, which then
-// holds the table's bytes and the pins by number with the types the table
-// gives, sized as the numbered command line of the same number/name pairs
-// would be. A cannot_read failure when the file cannot be read, a rejection
-// naming the line when the table says something refused.
-std::optional<failure> read_pin_table(std::FILE* in, std::string_view path, pin_list& list);
+// holds the table's bytes and its pins with what the table gives of each:
+// in number order when every number is decimal (sized as the numbered
+// command line of the same number/name pairs would be), else in line order.
+// Sides and units are only taken `by_function`, for a layout that places
+// pins by their function. A cannot_read failure when the file cannot be
+// read, a rejection naming the line when the table says something refused.
+std::optional<failure> read_pin_table(std::FILE* in, std::string_view path, bool by_function,
+                                      pin_list& list);
 
 // The same for a table already in list.table; `file` names it in messages.
-std::optional<failure> parse_pin_table(std::string_view file, pin_list& list);
+std::optional<failure> parse_pin_table(std::string_view file, bool by_function, pin_list& list);
 
 }  // namespace pinwright

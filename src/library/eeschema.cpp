@@ -4,6 +4,7 @@
 #include <string>
 
 #include "library/decimal.h"
+#include "symbol/pin_types.h"
 
 namespace pinwright {
 
@@ -27,8 +28,11 @@ void write_field(text_sink& out, int index, const symbol_field& field) {
 
 // From "DEF" to the body rectangles.
 void write_def(text_sink& out, const symbol& sym) {
+    // Units of one symbol drawn apart hold different pins, so they are
+    // locked: not interchangeable ('L' where one unit has 'F').
     out << "DEF " << sym.name << ' ' << sym.reference.text << " 0 " << sym.pin_name_offset
-        << " Y Y " << static_cast<std::int32_t>(sym.units.size()) << " F N";
+        << " Y Y " << static_cast<std::int32_t>(sym.units.size())
+        << (sym.units.size() > 1 ? " L N" : " F N");
     out.end_line();
     write_field(out, 0, sym.reference);
     write_field(out, 1, sym.value);
@@ -61,8 +65,7 @@ void write_def(text_sink& out, const symbol& sym) {
 }
 
 void write_pins(text_sink& out, const symbol& sym) {
-    // "N" is the format's hidden-pin flag, written where the shape goes.
-    for (const symbol_pin& pin : sym.pins) draw_pin(out, pin, pin.visible ? " " : "N");
+    for (const symbol_pin& pin : sym.pins) draw_pin(out, pin);
 }
 
 }  // namespace
@@ -84,19 +87,20 @@ char* put(char* at, std::string_view text) {
 
 char* put(char* at, std::int32_t value) { return write_decimal(at, value); }
 
-// The longest pin line without its name, number and shape: the fixed text,
-// four numbers and what write_decimal() may write past the last of them.
-constexpr std::size_t pin_line_room = 32 + 4 * 11 + decimal_room;
+// The longest pin line without its name and number: the fixed text, four
+// numbers, the shape token and what write_decimal() may write past the last
+// number.
+constexpr std::size_t pin_line_room = 32 + 4 * 11 + 4 + decimal_room;
 
 }  // namespace
 
-void draw_pin(text_sink& out, const symbol_pin& pin, std::string_view shape) {
+void draw_pin(text_sink& out, const symbol_pin& pin) {
     // "~" is the format's own mark for a pin without a name; an empty field
     // would shift every field after it.
     const std::string_view name = pin.name.empty() ? std::string_view("~") : pin.name;
     // A library of many pins is almost all pin lines, so each is written
     // straight into the buffer.
-    char* at = out.claim(name.size() + pin.number.size() + 2 * shape.size() + pin_line_room);
+    char* at = out.claim(name.size() + pin.number.size() + pin_line_room);
     at = put(at, "X ");
     at = put(at, name);
     *at++ = ' ';
@@ -113,11 +117,15 @@ void draw_pin(text_sink& out, const symbol_pin& pin, std::string_view shape) {
     at = put(at, static_cast<std::int32_t>(pin.unit));
     at = put(at, " 1 ");
     *at++ = pin.type;
+    // The shape is one token, the hidden flag first, as KiCad reads it,
+    // between blanks; a plain visible pin has a blank for it, so its line
+    // ends in the three blanks pin lines have always ended with.
     *at++ = ' ';
-    for (char c : shape) {
-        *at++ = c;
-        *at++ = ' ';
-    }
+    const std::string_view letters = shape_of(pin.shape).letters;
+    if (!pin.visible) *at++ = 'N';
+    at = put(at, letters);
+    if (pin.visible && letters.empty()) *at++ = ' ';
+    *at++ = ' ';
     out.commit(out.end_line(at));
 }
 

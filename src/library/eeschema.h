@@ -18,9 +18,8 @@ namespace pinwright {
 
 void write_header(text_sink& out, const symbol& sym);
 
-// One pin line; `shape` is written a character at a time, each followed by a
-// space.
-void draw_pin(text_sink& out, const symbol_pin& pin, std::string_view shape);
+// One pin line.
+void draw_pin(text_sink& out, const symbol_pin& pin);
 
 void write_trailer(text_sink& out);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <numeric>
 #include <vector>
 
 #include "library/kicad_dialect.h"
@@ -129,12 +130,12 @@ int compare_numbers(std::string_view a, std::string_view b) {
     return 0;
 }
 
-// A unit's pins in the order its writer saves them. KiCad's y grows
-// downwards, the file's upwards, so "top to bottom" is a falling y here.
-std::vector<std::uint32_t> in_saved_order(const symbol& sym, std::uint16_t unit, pin_order order) {
-    std::vector<std::uint32_t> saved;
-    for (std::uint32_t i = 0; i < sym.pins.size(); ++i)
-        if (sym.pins[i].unit == unit) saved.push_back(i);
+// Every unit's pins in the order its writer saves them, unit after unit,
+// in one sort however many units there are. KiCad's y grows downwards, the
+// file's upwards, so "top to bottom" is a falling y here.
+std::vector<std::uint32_t> in_saved_order(const symbol& sym, pin_order order) {
+    std::vector<std::uint32_t> saved(sym.pins.size());
+    std::iota(saved.begin(), saved.end(), 0u);
     const auto by_position = [&](const symbol_pin& a, const symbol_pin& b) {
         if (a.at.x != b.at.x) return a.at.x < b.at.x;
         return a.at.y > b.at.y;
@@ -142,6 +143,7 @@ std::vector<std::uint32_t> in_saved_order(const symbol& sym, std::uint16_t unit,
     std::stable_sort(saved.begin(), saved.end(), [&](std::uint32_t a, std::uint32_t b) {
         const symbol_pin& p = sym.pins[a];
         const symbol_pin& q = sym.pins[b];
+        if (p.unit != q.unit) return p.unit < q.unit;
         switch (order) {
             case pin_order::number_text:
                 return p.number < q.number;
@@ -197,6 +199,9 @@ std::vector<property> properties_of(const symbol& sym, const kicad_dialect& d) {
     const std::string filters = joined_filters(sym);
     if (d.description_property)
         all.push_back({"Description", std::string(sym.description), hidden_text(sym.description)});
+    // Units that are not interchangeable, the legacy 'L': an empty property
+    // KiCad shows, though it draws nothing.
+    if (sym.units.size() > 1) all.push_back({"ki_locked", "", symbol_field{}});
     if (!sym.keywords.empty())
         all.push_back({"ki_keywords", std::string(sym.keywords), hidden_text(sym.keywords)});
     if (!d.description_property && !sym.description.empty())
@@ -238,7 +243,7 @@ void put_property(text_sink& out, const writing& w, const property& p, std::int3
 
 void put_pin(text_sink& out, const writing& w, const symbol_pin& pin) {
     put_indent(out, w, 3);
-    out << "(pin " << type_word(pin.type) << " line (at ";
+    out << "(pin " << type_word(pin.type) << ' ' << shape_of(pin.shape).word << " (at ";
     put_point(out, pin.at);
     out << ' ' << angle_of(pin.orientation) << ") (length ";
     put_mm(out, pin.length);
@@ -306,12 +311,14 @@ void put_symbol(text_sink& out, const writing& w, const symbol& sym) {
         put_body(out, w, sym, sym.units[0].body);
         put_line(out, w, 2, ")");
     }
+    const std::vector<std::uint32_t> saved = in_saved_order(sym, w.dialect.pins);
+    auto next = saved.begin();
     for (std::size_t k = 0; k < sym.units.size(); ++k) {
         const std::uint16_t unit = static_cast<std::uint16_t>(k + 1);
         put_sub_symbol(out, w, name, unit);
         if (!common) put_body(out, w, sym, sym.units[k].body);
-        for (const std::uint32_t i : in_saved_order(sym, unit, w.dialect.pins))
-            put_pin(out, w, sym.pins[i]);
+        for (; next != saved.end() && sym.pins[*next].unit == unit; ++next)
+            put_pin(out, w, sym.pins[*next]);
         put_line(out, w, 2, ")");
     }
     put_indent(out, w, 1);
@@ -349,7 +356,7 @@ void put_property(text_sink& out, const writing& w, const property& p) {
 }
 
 void put_pin(text_sink& out, const writing& w, const symbol_pin& pin) {
-    out << "(pin " << type_word(pin.type) << " line (at ";
+    out << "(pin " << type_word(pin.type) << ' ' << shape_of(pin.shape).word << " (at ";
     put_point(out, pin.at);
     out << ' ' << angle_of(pin.orientation) << ") (length ";
     put_mm(out, pin.length);
@@ -407,12 +414,14 @@ void put_symbol(text_sink& out, const writing& w, const symbol& sym) {
         put_body(out, sym, sym.units[0].body);
         out << ')';
     }
+    const std::vector<std::uint32_t> saved = in_saved_order(sym, w.dialect.pins);
+    auto next = saved.begin();
     for (std::size_t k = 0; k < sym.units.size(); ++k) {
         const std::uint16_t unit = static_cast<std::uint16_t>(k + 1);
         put_sub_symbol(out, name, unit);
         if (!common) put_body(out, sym, sym.units[k].body);
-        for (const std::uint32_t i : in_saved_order(sym, unit, w.dialect.pins))
-            put_pin(out, w, sym.pins[i]);
+        for (; next != saved.end() && sym.pins[*next].unit == unit; ++next)
+            put_pin(out, w, sym.pins[*next]);
         out << ')';
     }
     if (w.dialect.embedded_fonts) put_flag(out, "embedded_fonts", false);

@@ -1,6 +1,7 @@
 // Pins grouped by function, as KiCad's librarians draw them: grounds along
 // the bottom, positive supplies along the top, inputs on the left, outputs on
 // the right, the rest shared between the sides, unconnected pins hidden.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -69,17 +70,28 @@ place place_of(const symbol_pin& pin) {
     return place::shared;
 }
 
-// The rest go to the left and right edges in their order, split where the
-// two edges come out nearest in places; the left takes the extra one of a
-// tie. A group of each kind on one edge leaves an empty place between them.
-std::size_t left_share(std::size_t inputs, std::size_t outputs, std::size_t rest) {
-    const auto places = [](std::size_t grouped, std::size_t shared) {
-        return grouped + shared + (grouped != 0 && shared != 0 ? 1 : 0);
-    };
+// The places a side edge takes: its grouped pins, its shared ones and an
+// empty place between the two kinds when it has both.
+std::size_t places(std::size_t grouped, std::size_t shared) {
+    return grouped + shared + (grouped != 0 && shared != 0 ? 1 : 0);
+}
+
+// One side edge's pins before the shared ones are split: those grouped by
+// type (rule 3) and the shared ones a table put on it.
+struct side_pins {
+    std::vector<std::uint32_t> grouped;
+    std::vector<std::uint32_t> shared;
+};
+
+// The shared pins go to the left and right edges in their order, split
+// where the two edges come out nearest in places; the left takes the extra
+// one of a tie.
+std::size_t left_share(const side_pins& left, const side_pins& right, std::size_t rest) {
     std::size_t best = 0;
     std::size_t best_gap = SIZE_MAX;
     for (std::size_t r = 0; r <= rest; ++r) {
-        const std::size_t l = places(inputs, r), o = places(outputs, rest - r);
+        const std::size_t l = places(left.grouped.size(), left.shared.size() + r);
+        const std::size_t o = places(right.grouped.size(), right.shared.size() + rest - r);
         const std::size_t gap_between = l > o ? l - o : o - l;
         if (gap_between <= best_gap) {
             best = r;
@@ -90,7 +102,7 @@ std::size_t left_share(std::size_t inputs, std::size_t outputs, std::size_t rest
 }
 
 // Repeated supply pins of one name stand at the first one's point (S4.3):
-// only that one shows and keeps its type.
+// only that one shows and keeps its type, whatever the table said of it.
 void add_stacking(symbol& sym, std::uint32_t i, std::vector<std::uint32_t>& row,
                   std::unordered_map<std::string_view, std::uint32_t>& first, unit_plan& plan) {
     symbol_pin& pin = sym.pins[i];
@@ -98,6 +110,7 @@ void add_stacking(symbol& sym, std::uint32_t i, std::vector<std::uint32_t>& row,
         const auto [at, added] = first.emplace(pin.name, i);
         if (!added) {
             plan.stacked.push_back({i, at->second});
+            sym.pins[at->second].visible = true;
             pin.visible = false;
             pin.type = 'P';
             return;
@@ -106,14 +119,45 @@ void add_stacking(symbol& sym, std::uint32_t i, std::vector<std::uint32_t>& row,
     row.push_back(i);
 }
 
-void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>& plans) {
-    unit_plan& plan = plans.emplace_back();
-    std::vector<std::uint32_t> inputs, outputs, shared;
+// The pins of two lists in their order, one list after merging.
+std::vector<std::uint32_t> merged(const std::vector<std::uint32_t>& a,
+                                  std::span<const std::uint32_t> b) {
+    std::vector<std::uint32_t> both(a.size() + b.size());
+    std::merge(a.begin(), a.end(), b.begin(), b.end(), both.begin());
+    return both;
+}
+
+// One unit's pins, in their order, onto its edges: a side the table gives
+// wins over the rules, and on the left and right edges the pin joins the
+// group its type gives.
+void arrange_unit(symbol& sym, const symbol_request& request, std::span<const std::uint32_t> pins,
+                  unit_plan& plan) {
+    side_pins left, right;
+    std::vector<std::uint32_t> shared;
     std::unordered_map<std::string_view, std::uint32_t> first_on_top, first_on_bottom;
-    for (std::uint32_t i = 0; i < sym.pins.size(); ++i) {
+    const auto on_side = [&](side_pins& side, std::uint32_t i) {
+        const char type = sym.pins[i].type;
+        (type == 'I' || drives(type) ? side.grouped : side.shared).push_back(i);
+    };
+    for (const std::uint32_t i : pins) {
         symbol_pin& pin = sym.pins[i];
+        const pin_request& given = request.pins[i];
         // S4.6: a pin the datasheet leaves unconnected takes no net.
-        if (request.pins[i].type == 0 && is_unconnected(pin.name)) pin.type = 'N';
+        if (given.type == 0 && is_unconnected(pin.name)) pin.type = 'N';
+        switch (given.side) {
+            case 'L':
+                on_side(left, i);
+                continue;
+            case 'R':
+                on_side(right, i);
+                continue;
+            case 'T':
+                add_stacking(sym, i, plan.rows[top_edge], first_on_top, plan);
+                continue;
+            case 'B':
+                add_stacking(sym, i, plan.rows[bottom_edge], first_on_bottom, plan);
+                continue;
+        }
         switch (place_of(pin)) {
             case place::bottom:
                 add_stacking(sym, i, plan.rows[bottom_edge], first_on_bottom, plan);
@@ -122,10 +166,10 @@ void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>&
                 add_stacking(sym, i, plan.rows[top_edge], first_on_top, plan);
                 break;
             case place::left:
-                inputs.push_back(i);
+                left.grouped.push_back(i);
                 break;
             case place::right:
-                outputs.push_back(i);
+                right.grouped.push_back(i);
                 break;
             case place::inside:
                 pin.visible = false;
@@ -136,16 +180,26 @@ void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>&
                 break;
         }
     }
-    const std::size_t to_left = left_share(inputs.size(), outputs.size(), shared.size());
-    const auto fill = [](std::vector<std::uint32_t>& row, const std::vector<std::uint32_t>& grouped,
-                         auto begin, auto end) {
-        row = grouped;
-        if (!grouped.empty() && begin != end) row.push_back(gap);
-        row.insert(row.end(), begin, end);
+    const std::size_t to_left = left_share(left, right, shared.size());
+    const std::span<const std::uint32_t> rest(shared);
+    const auto fill = [](std::vector<std::uint32_t>& row, const side_pins& side,
+                         std::span<const std::uint32_t> taken) {
+        row = side.grouped;
+        const std::vector<std::uint32_t> others = merged(side.shared, taken);
+        if (!row.empty() && !others.empty()) row.push_back(gap);
+        row.insert(row.end(), others.begin(), others.end());
     };
-    const auto split = shared.begin() + static_cast<std::ptrdiff_t>(to_left);
-    fill(plan.rows[left_edge], inputs, shared.begin(), split);
-    fill(plan.rows[right_edge], outputs, split, shared.end());
+    fill(plan.rows[left_edge], left, rest.first(to_left));
+    fill(plan.rows[right_edge], right, rest.subspan(to_left));
+}
+
+// Each unit is a block of its own, with its own grouping and stacking.
+void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>& plans) {
+    const std::size_t units = std::max<std::size_t>(1, request.unit_names.size());
+    std::vector<std::vector<std::uint32_t>> by_unit(units);
+    for (std::uint32_t i = 0; i < sym.pins.size(); ++i) by_unit[sym.pins[i].unit - 1u].push_back(i);
+    plans.resize(units);
+    for (std::size_t k = 0; k < units; ++k) arrange_unit(sym, request, by_unit[k], plans[k]);
 }
 
 }  // namespace

@@ -168,19 +168,22 @@ symbol_field field_at(std::int64_t x, std::int64_t y, char justify, bool visible
 }
 
 // Reference and value above the body, the footprint below it; each moves
-// aside to the pins standing on that edge.
-void place_fields(const unit_plan& plan, const unit_frame& frame, symbol& sym) {
+// aside to the pins standing on that edge. KiCad keeps one set of fields,
+// with the first unit, and draws it with every unit, so it keeps clear of
+// the tallest body and of the top and bottom pins of all.
+void place_fields(const std::vector<unit_plan>& plans, std::int64_t top, symbol& sym) {
     std::optional<std::int32_t> leftmost_top;
-    for (const std::uint32_t i : plan.rows[top_edge])
-        if (i != gap)
-            leftmost_top = std::min(leftmost_top.value_or(sym.pins[i].at.x), sym.pins[i].at.x);
     std::optional<std::int32_t> rightmost_bottom;
-    for (const std::uint32_t i : plan.rows[bottom_edge])
-        if (i != gap)
-            rightmost_bottom =
-                std::max(rightmost_bottom.value_or(sym.pins[i].at.x), sym.pins[i].at.x);
+    for (const unit_plan& plan : plans) {
+        for (const std::uint32_t i : plan.rows[top_edge])
+            if (i != gap)
+                leftmost_top = std::min(leftmost_top.value_or(sym.pins[i].at.x), sym.pins[i].at.x);
+        for (const std::uint32_t i : plan.rows[bottom_edge])
+            if (i != gap)
+                rightmost_bottom =
+                    std::max(rightmost_bottom.value_or(sym.pins[i].at.x), sym.pins[i].at.x);
+    }
 
-    const std::int64_t top = frame.half_height;
     const std::int64_t x = leftmost_top ? *leftmost_top - grid : 0;
     const char justify = leftmost_top ? 'R' : 'C';
     sym.reference = field_at(x, top + reference_rise, justify, true);
@@ -210,21 +213,26 @@ std::optional<symbol> draw_klc(const symbol_request& request, const layout_rules
         pin.number = given.number;
         pin.name = given.name;
         pin.type = given.type != 0 ? given.type : classify_pin(given.name, request.auto_types);
+        pin.shape = given.shape;
+        pin.unit = given.unit;
+        pin.visible = !given.hidden;
     }
 
     std::vector<unit_plan> plans;
     rules.arrange(result, request, plans);
     const std::int32_t length = pin_length_for(result);
     for (symbol_pin& pin : result.pins) pin.length = length;
+    std::int64_t top = 0;
     for (std::size_t k = 0; k < plans.size(); ++k) {
         const std::optional<unit_frame> frame = size_unit(plans[k], result, length);
         if (!frame) return std::nullopt;
         place_rows(plans[k], *frame, length, result);
         const std::int32_t w = coord(frame->half_width), h = coord(frame->half_height);
-        result.units.push_back({{{-w, -h}, {w, h}}});
-        // KiCad keeps the fields with the first unit.
-        if (k == 0) place_fields(plans[k], *frame, result);
+        const std::string_view name = k < request.unit_names.size() ? request.unit_names[k] : "";
+        result.units.push_back({{{-w, -h}, {w, h}}, name});
+        top = std::max(top, frame->half_height);
     }
+    place_fields(plans, top, result);
     return result;
 }
 

@@ -46,6 +46,13 @@ std::optional<char> type_letter(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<pin_shape> shape_named(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    for (const graphic_shape& shape : pin_shapes)
+        if (text == shape.letters || equals_lower(text, shape.word)) return shape.shape;
+    return std::nullopt;
+}
+
 char classify_pin(std::string_view pin_name, bool auto_types) {
     if (!auto_types) return 'P';
     for (std::string_view power : power_pin_names)

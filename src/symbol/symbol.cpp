@@ -23,7 +23,7 @@ std::optional<symbol> draw_package(const symbol_request& request, const layout_r
     result.datasheet = {{}, {}, 50, false, false};
     const std::int32_t half_width = body->body_width / 2;
     const std::int32_t half_height = body->body_height / 2;
-    result.units.push_back({{{-half_width, -half_height}, {half_width, half_height}}});
+    result.units.push_back({{{-half_width, -half_height}, {half_width, half_height}}, {}});
 
     result.pins.reserve(request.pins.size());
     for (std::size_t i = 0; i < request.pins.size(); ++i) {
@@ -37,6 +37,8 @@ std::optional<symbol> draw_package(const symbol_request& request, const layout_r
         pin.length = body->d;
         pin.orientation = at.orientation;
         pin.type = given.type != 0 ? given.type : classify_pin(given.name, request.auto_types);
+        pin.shape = given.shape;
+        pin.visible = !given.hidden;
     }
     return result;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "symbol/geometry.h"
+#include "symbol/pin_types.h"
 
 namespace pinwright {
 
@@ -16,6 +17,12 @@ struct pin_request {
     std::string_view number;
     std::string_view name;
     char type = 0;
+    // The edge asked for, 'L', 'R', 'T' or 'B' (left, right, top, bottom), or
+    // 0 for the one the layout gives.
+    char side = 0;
+    pin_shape shape = pin_shape::line;
+    bool hidden = false;
+    std::uint16_t unit = 1;  // counted from 1, in symbol_request::unit_names
 };
 
 // The texts of a symbol's fields; empty ones are not given. They point at
@@ -44,6 +51,9 @@ struct symbol_request {
     // KiCad's Library Conventions geometry (klc.h) instead of the layout's
     // own; BLOCK has no other.
     bool klc = false;
+    // The units' names in unit order, from unit 1; empty for a symbol of
+    // one unit that has no name.
+    std::span<const std::string_view> unit_names = {};
 };
 
 // A text the symbol shows beside its body.
@@ -64,6 +74,7 @@ struct rectangle {
 // One unit's own drawing; units are numbered from 1.
 struct symbol_unit {
     rectangle body;
+    std::string_view name;  // empty when the units have no names
 };
 
 struct symbol_pin {
@@ -73,6 +84,7 @@ struct symbol_pin {
     std::int32_t length = 0;
     char orientation = 'R';  // the way it runs from `at`: 'R', 'L', 'U' or 'D'
     char type = 'P';         // a letter of pin_types.h
+    pin_shape shape = pin_shape::line;
     std::uint16_t unit = 1;
     bool visible = true;
 };
@@ -91,7 +103,9 @@ struct symbol {
     std::int32_t outline_width = 0;  // 0: the editor's default line
     bool filled = false;             // with the background colour
     std::vector<symbol_unit> units;
-    std::vector<symbol_pin> pins;  // in the order of their numbers
+    // In the order the request gives them: their numbers' order, or a
+    // table's line order where its numbers are not all decimal.
+    std::vector<symbol_pin> pins;
 };
 
 // The symbol the request asks for, in its layout. A pin's type is the one

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/pin_table.h"
 #include "support.h"
 
 namespace pinwright {
@@ -39,15 +40,28 @@ std::vector<std::string> pins_of(const std::string& library) {
             if (end > at) words.push_back(line.substr(at, end - at));
             at = end + 1;
         }
-        pins.push_back(words[1] + " " + words[11]);
+        std::string pin = words[1] + " " + words[11];
+        if (words.size() > 12) pin += " " + words[12];
+        pins.push_back(pin);
     }
     return pins;
+}
+
+// The number of each pin line, in order.
+std::vector<std::string> numbers_of(const std::string& library) {
+    std::vector<std::string> numbers;
+    for (const std::string& line : lines_of(library)) {
+        if (line.rfind("X ", 0) != 0) continue;
+        const std::size_t at = line.find(' ', 2) + 1;
+        numbers.push_back(line.substr(at, line.find(' ', at) - at));
+    }
+    return numbers;
 }
 
 struct table_case {
     std::string label;
     std::string table;
-    std::vector<std::string> pins;  // "name type" for pins 1, 2, ...
+    std::vector<std::string> pins;  // "name type[ shape]" for each pin line
     bool auto_types = false;
 };
 
@@ -99,7 +113,38 @@ INSTANTIATE_TEST_SUITE_P(
         table_case{"no_types_no_names_known", "1,VCC\n2,PA0\n", {"VCC P", "PA0 P"}},
         // Spreadsheets start a UTF-8 export with a byte-order mark.
         table_case{"byte_order_mark", "\xEF\xBB\xBFnumber,name\n1,A\n", {"A P"}},
-        table_case{"byte_order_mark_no_header", "\xEF\xBB\xBF" "1,A\n2,B\n", {"A P", "B P"}}),
+        table_case{"byte_order_mark_no_header", "\xEF\xBB\xBF" "1,A\n2,B\n", {"A P", "B P"}},
+        // Columns named in any order, ASCII case ignored.
+        table_case{"named_columns",
+                   "PIN,Hidden,Type,Name,SHAPE\n1,,input,A,\n2,yes,output,B,inverted\n",
+                   {"A I", "B O NI"}},
+        table_case{"trailing_fields_left_out", "number,name,shape,hidden\n1,A\n2,B,clock\n",
+                   {"A P", "B P C"}},
+        // Two words name no more than a table without a header has.
+        table_case{"number_and_name_keep_the_type", "number,name\n1,A,input\n", {"A I"}},
+        table_case{"other_header_is_skipped", "Pin,Signal,Type\n1,A,input\n", {"A I"}},
+        table_case{"a_word_twice_is_another_header", "number,name,name\n1,A,input\n", {"A I"}},
+        table_case{"header_without_name", "number,type\n1,input\n", {"input P"}},
+        table_case{"every_shape_word",
+                   "number,name,shape\n1,a,line\n2,b,Inverted\n3,c,CLOCK\n4,d,inverted_clock\n"
+                   "5,e,input_low\n6,f,clock_low\n7,g,output_low\n8,h,edge_clock_high\n"
+                   "9,i,non_logic\n",
+                   {"a P", "b P I", "c P C", "d P CI", "e P L", "f P CL", "g P V", "h P F", "i P X"}},
+        table_case{"every_shape_letter",
+                   "number,name,shape\n1,a,I\n2,b,C\n3,c,CI\n4,d,L\n5,e,CL\n6,f,V\n7,g,F\n8,h,X\n",
+                   {"a P I", "b P C", "c P CI", "d P L", "e P CL", "f P V", "g P F", "h P X"}},
+        table_case{"every_hidden_word",
+                   "number,name,hidden\n1,a,yes\n2,b,Y\n3,c,1\n4,d,TRUE\n5,e,no\n6,f,n\n7,g,0\n"
+                   "8,h,False\n9,i,\n",
+                   {"a P N", "b P N", "c P N", "d P N", "e P", "f P", "g P", "h P", "i P"}},
+        table_case{"empty_side_without_block", "number,name,side\n1,a,\n", {"a P"}},
+        // RFC 4180 quoting: a quoted field may hold the separator, and "" is
+        // one quote.
+        table_case{"quoted_fields",
+                   "\"1\",\"A,B\",\"input\"\n2, \"x\"\"y\" ,\n\"3\"\t\"p,q\"\n",
+                   {"A,B I", "x\"y P", "p,q P"}},
+        table_case{"quote_inside_a_field_is_text", "1,a\"b\"\n", {"a\"b\" P"}},
+        table_case{"empty_quoted_name", "1,\"\",output\n", {"~ O"}}),
     [](const auto& info) { return info.param.label; });
 
 struct refusal_case {
@@ -128,20 +173,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         refusal_case{"too_many_fields", "1,a,input,x\n", "t.csv line 1: expected number,name[,type]"},
         refusal_case{"one_field", "number,name\n1\n", "t.csv line 2: expected number,name[,type]"},
-        refusal_case{"leading_zero", "01,a\n", "t.csv line 1: not a pin number: \"01\""},
-        refusal_case{"zero", "0,a\n", "t.csv line 1: not a pin number: \"0\""},
-        refusal_case{"sign", "+1,a\n", "t.csv line 1: not a pin number: \"+1\""},
+        refusal_case{"too_many_named", "number,name,side,shape\n1,a,,,x\n",
+                     "t.csv line 2: expected number,name[,side,shape]"},
+        refusal_case{"name_column_last", "pin,hidden,name\n1,no\n",
+                     "t.csv line 2: expected number,hidden,name"},
+        refusal_case{"blank_in_number", "1 2,a\n", "t.csv line 1: not a pin number: \"1 2\""},
+        refusal_case{"quote_in_number", "\"A\"\"1\",a\n", "t.csv line 1: not a pin number: \"A\"1\""},
+        refusal_case{"control_in_number", "A\x7F,a\n", "t.csv line 1: not a pin number: \"A\x7F\""},
+        refusal_case{"number_of_17_bytes", "12345678901234567,a\n",
+                     "t.csv line 1: not a pin number: \"12345678901234567\""},
         refusal_case{"empty_number", " ,a\n", "t.csv line 1: not a pin number: \"\""},
-        // The header is only looked for on the first line that counts.
-        refusal_case{"late_header", "1,a\nnumber,b\n", "t.csv line 2: not a pin number: \"number\""},
+        refusal_case{"text_after_a_quoted_field", "1,\"a\"b,input\n",
+                     "t.csv line 1: text after a quoted field"},
+        refusal_case{"no_closing_quote", "1,\"a,input\n", "t.csv line 1: no closing quote"},
         // Line numbers count every line of the file, skipped ones too.
         refusal_case{"given_twice", "# c\n\n1,a\n2,b\r\n1,c\n",
                      "t.csv line 5: pin number 1 given twice (first on line 3)"},
         refusal_case{"large_given_twice", "1,a\n99999999999,b\n99999999999,c\n",
                      "t.csv line 3: pin number 99999999999 given twice (first on line 2)"},
+        refusal_case{"text_given_twice", "A1,a\nEP,b\nB1,c\nEP,d\nA1,e\n",
+                     "t.csv line 4: pin number EP given twice (first on line 2)"},
+        refusal_case{"text_given_three_times", "A1,a\nA1,b\nA1,c\n",
+                     "t.csv line 2: pin number A1 given twice (first on line 1)"},
+        // Numbers differ as text: "01" is not "1".
+        refusal_case{"zero_padded_twice", "01,a\n1,b\n01,c\n",
+                     "t.csv line 3: pin number 01 given twice (first on line 1)"},
         refusal_case{"blank_in_name", "1,a b\n", "Pin name cannot contain white space: \"a b\""},
         // A lone CR ends a line, as LF does, and counts as one.
-        refusal_case{"cr_ends_a_line", "1,a\rb,input\n", "t.csv line 2: not a pin number: \"b\""},
+        refusal_case{"cr_ends_a_line", "1,a\rb c,input\n", "t.csv line 2: not a pin number: \"b c\""},
         refusal_case{"lines_counted_at_cr", "1,a\r\n2,b\r\r1,c\n",
                      "t.csv line 4: pin number 1 given twice (first on line 1)"},
         // KiCad's legacy reader drops a line it cannot read as UTF-8; the
@@ -154,16 +213,116 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{"surrogate", "1,\xED\xA0\x80\n", "t.csv line 1: not UTF-8 text"},
         refusal_case{"unknown_type", "1,a,inout\n", "t.csv line 1: unknown pin type \"inout\""},
         refusal_case{"letters_keep_their_case", "1,a,p\n", "t.csv line 1: unknown pin type \"p\""},
-        // Within a line: the count, the number, a repeat, the name, the type.
-        refusal_case{"number_before_name", "01,a b,zz\n", "t.csv line 1: not a pin number: \"01\""},
+        refusal_case{"unknown_shape", "number,name,shape\n1,a,dot\n",
+                     "t.csv line 2: unknown pin shape \"dot\""},
+        refusal_case{"shape_letters_keep_their_case", "number,name,shape\n1,a,ci\n",
+                     "t.csv line 2: unknown pin shape \"ci\""},
+        refusal_case{"hidden_neither_yes_nor_no", "number,name,hidden\n1,a,maybe\n",
+                     "t.csv line 2: hidden must be yes or no: \"maybe\""},
+        refusal_case{"side_without_block", "number,name,side\n1,a,\n2,b,left\n",
+                     "t.csv line 3: a side needs --type BLOCK"},
+        refusal_case{"unknown_side", "number,name,side\n1,a,up\n", "t.csv line 2: unknown side \"up\""},
+        refusal_case{"units_without_block", "number,name,unit\n1,a,A\n",
+                     "t.csv line 2: units need --type BLOCK"},
+        refusal_case{"no_unit", "number,name,unit\n1,a,\n", "t.csv line 2: no unit"},
+        refusal_case{"unit_left_out", "number,name,unit\n1,a\n", "t.csv line 2: no unit"},
+        // Within a line, field by field in column order; a number given twice
+        // is the number's own fault.
+        refusal_case{"number_before_name", "a b,a b,zz\n", "t.csv line 1: not a pin number: \"a b\""},
         refusal_case{"name_before_type", "1,a b,zz\n", "Pin name cannot contain white space: \"a b\""},
-        refusal_case{"gap", "1,a\n3,b\n4,c\n", "t.csv: no pin number 2"},
-        refusal_case{"beyond_the_count", "1,a\n7,b\n", "t.csv: no pin number 2"},
+        refusal_case{"shape_before_name", "number,shape,name\n1,dot,a b\n",
+                     "t.csv line 2: unknown pin shape \"dot\""},
+        refusal_case{"repeat_before_name", "EP,a\nEP,a b\n",
+                     "t.csv line 2: pin number EP given twice (first on line 1)"},
+        // Line by line: the first line at fault is named, whatever its fault.
+        refusal_case{"repeat_before_a_later_type", "EP,a\nEP,b\n1,c,zz\n",
+                     "t.csv line 2: pin number EP given twice (first on line 1)"},
+        refusal_case{"type_before_a_later_repeat", "EP,a\n1,c,zz\nEP,b\n",
+                     "t.csv line 2: unknown pin type \"zz\""},
         refusal_case{"only_comments", "# nothing here\n\n", "no pins declared... use --help to get options"},
         refusal_case{"only_a_header", "number,name,type\n",
                      "no pins declared... use --help to get options"},
         refusal_case{"empty_file", "", "no pins declared... use --help to get options"}),
     [](const auto& info) { return info.param.label; });
+
+struct order_case {
+    std::string label;
+    std::string table;
+    std::vector<std::string> numbers;  // of the pin lines, in order
+};
+
+void PrintTo(const order_case& c, std::ostream* os) { *os << c.label; }
+
+class ordering_a_table : public testing::scratch_folder,
+                         public ::testing::WithParamInterface<order_case> {};
+
+// Decimal numbers go in number order, gaps and all; any other number puts
+// every pin in line order.
+TEST_P(ordering_a_table, places_pins_by_number_or_by_line) {
+    const order_case& c = GetParam();
+    write_file("t.csv", c.table);
+    const testing::run_result result = run_program({"--quiet", "--pins", "t.csv"});
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(numbers_of(read_file("output.lib")), c.numbers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    tables, ordering_a_table,
+    ::testing::Values(
+        order_case{"decimals_with_gaps", "5,a\n1,b\n10,c\n", {"1", "5", "10"}},
+        order_case{"decimals_beyond_the_line_count", "99999999999,a\n7,b\n3,c\n1,d\n",
+                   {"1", "3", "7", "99999999999"}},
+        order_case{"exposed_pad", "3,a\n1,b\nEP,c\n2,d\n", {"3", "1", "EP", "2"}},
+        order_case{"balls", "B1,a\nA2,b\nA1,c\n", {"B1", "A2", "A1"}},
+        order_case{"zero_and_padded", "2,a\n0,b\n01,c\n", {"2", "0", "01"}},
+        order_case{"a_word_that_heads_a_header", "1,a\nnumber,b\n", {"1", "number"}}),
+    [](const auto& info) { return info.param.label; });
+
+// A layout places pins in line order the way it places 1..n.
+TEST_F(ordering_a_table, puts_text_numbers_where_1_to_n_would_stand) {
+    for (const std::string layout : {"DIL", "QUAD", "LINE"}) {
+        write_file("t.csv", "A1,x\nEP,y\nB1,z\n7,w\nMP,v\n");
+        ASSERT_EQ(run_program({"--quiet", "--type", layout, "--pins", "t.csv"}).status, 0);
+        std::string table = read_file("output.lib");
+        ASSERT_EQ(run_program({"--quiet", "--type", layout, "x", "y", "z", "w", "v"}).status, 0);
+        std::string listed = read_file("output.lib");
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{" x 1 ", " x A1 "},
+                                       {" y 2 ", " y EP "},
+                                       {" z 3 ", " z B1 "},
+                                       {" w 4 ", " w 7 "},
+                                       {" v 5 ", " v MP "}}) {
+            const std::size_t at = listed.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            listed.replace(at, from.size(), to);
+        }
+        EXPECT_EQ(table, listed) << layout;
+    }
+}
+
+// Units and sides, for a layout that places pins by function.
+TEST(table_units, are_numbered_in_the_order_their_names_first_appear) {
+    pin_list list;
+    list.table = "number,unit,name,side\n1,B,a,left\n2,A,b,R\n3,B,c,top\n4,pwr,d,b\n5,A,e,\n";
+    ASSERT_FALSE(parse_pin_table("t.csv", true, list));
+    EXPECT_EQ(list.units, (std::vector<std::string_view>{"B", "A", "pwr"}));
+    std::string seen;
+    for (const pin_request& pin : list.pins)
+        seen += std::string(pin.number) + ":" + std::to_string(pin.unit) + (pin.side ? pin.side : '-') + " ";
+    EXPECT_EQ(seen, "1:1L 2:2R 3:1T 4:3B 5:2- ");
+}
+
+TEST(table_units, are_at_most_65535) {
+    pin_list list;
+    list.table = "number,name,unit\n";
+    for (int i = 1; i <= 65536; ++i) list.table += std::to_string(i) + ",p,u" + std::to_string(i) + "\n";
+    const std::optional<failure> refused = parse_pin_table("t.csv", true, list);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->line, 65537u);
+    EXPECT_EQ(refused->reason, "more than 65535 units");
+    list = {};
+    list.table = "number,name,unit\n1,a,x y\n";
+    EXPECT_EQ(parse_pin_table("t.csv", true, list)->reason, "unit cannot contain white space: \"x y\"");
+}
 
 class pins_option : public testing::scratch_folder {};
 
@@ -176,6 +335,18 @@ TEST_F(pins_option, is_refused_with_pin_arguments_or_without_a_value) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "missing value for --pins... use --help to get options\n");
     EXPECT_EQ(entries("."), std::vector<std::string>{"t.csv"});
+}
+
+TEST_F(pins_option, counts_the_units_of_a_table_with_a_unit_column) {
+    const std::string table = "number,name,unit\n1,a,X\n2,b,Y\n3,c,X\n";
+    testing::run_result result = run_program({"--type", "BLOCK", "--pins", "-"}, table);
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.out, "\nPins: 3\nUnits: 2\nSaving library to: output.lib\n");
+    EXPECT_NE(read_file("output.lib").find("DEF output U 0 20 Y Y 2 L N\n"), std::string::npos);
+    result = run_program({"--quiet", "--type", "block", "--pins", "-"}, table);
+    EXPECT_EQ(result.out, "");
+    result = run_program({"--type", "BLOCK", "--pins", "-"}, "number,name,side\n1,a,top\n");
+    EXPECT_EQ(result.out, "\nPins: 1\nSaving library to: output.lib\n");
 }
 
 TEST_F(pins_option, reports_a_table_it_cannot_read_on_standard_error) {

@@ -30,6 +30,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -152,26 +153,62 @@ std::vector<std::string> filters_of(const pinwright::run_settings& settings) {
     return patterns;
 }
 
-// Every line of a library of `pins` pins, shape by shape, with the fields
-// the run was given. Names hold no blanks, so counting words checks that no
-// name split a line; a field's text may hold blanks, but not a quote.
+// The blank-separated words of a line.
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> found;
+    for (const std::string& word : split(line, ' '))
+        if (!word.empty()) found.push_back(word);
+    return found;
+}
+
+// A pin line's end: its type letter, then three blanks or one shape token
+// (the hidden flag first) and a blank.
+bool ends_as_a_pin(const std::string& line) {
+    const auto& types = pinwright::electrical_types;
+    const auto is_type = [](char c) {
+        return std::any_of(types.begin(), types.end(), [&](const auto& t) { return t.letter == c; });
+    };
+    if (line.size() >= 4 && line.ends_with("   ")) return is_type(line[line.size() - 4]);
+    const std::vector<std::string> all = words_of(line);
+    if (all.size() != 13 || !line.ends_with(all[12] + " ") || all[11].size() != 1 ||
+        !is_type(all[11][0]))
+        return false;
+    std::string_view token = all[12];
+    if (token.starts_with('N')) token.remove_prefix(1);
+    if (token.empty()) return true;
+    const auto& shapes = pinwright::pin_shapes;
+    return std::any_of(shapes.begin(), shapes.end(), [&](const auto& s) { return s.letters == token; });
+}
+
+bool is_decimal(const std::string& number) {
+    return !number.empty() && number[0] != '0' &&
+           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Every line of a library of `pins` pins (-1: however many it has), shape by
+// shape, with the fields the run was given. Names hold no blanks, so
+// counting words checks that no name split a line; a field's text may hold
+// blanks, but not a quote. Pin numbers are distinct, in number order when
+// all are decimal, and 1..n when the command line gave the pins.
 void check_library(const std::string& text, long pins, const pinwright::run_settings& settings) {
     const std::vector<std::string> lines = split(text, '\n');
     if (text.empty() || text.back() != '\n') fail("library does not end with a line feed");
+    if (lines.size() < 13) fail("library is too short");
     const bool paired = !settings.texts.footprint.empty() || !settings.texts.datasheet.empty();
     const std::vector<std::string> filters = filters_of(settings);
     const std::size_t fields = (paired ? 2 : 0) + (filters.empty() ? 0 : filters.size() + 2);
-    if (lines.size() != static_cast<std::size_t>(pins) + 13 + fields)
-        fail("library has " + std::to_string(lines.size()) + " lines for " +
-             std::to_string(pins) + " pins");
     expect(lines[0] == "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06", "header", lines[0]);
     expect(lines[1] == "#" && lines[3] == "#", "comment", lines[1]);
     const std::string name = lines[2].substr(1);
     const std::string reference(settings.texts.reference);
     const bool klc = settings.klc || settings.type == pinwright::symbol_layout::BLOCK;
-    expect(lines[4] == "DEF " + name + " " + reference + (klc ? " 0 20" : " 0 40") + " Y Y 1 F N" &&
-               words(lines[4]) == 10,
-           "DEF", lines[4]);
+    const std::vector<std::string> def = words_of(lines[4]);
+    const std::string head = "DEF " + name + " " + reference + (klc ? " 0 20" : " 0 40") + " Y Y ";
+    expect(lines[4].rfind(head, 0) == 0 && def.size() == 10, "DEF", lines[4]);
+    const long units = std::atol(def[7].c_str());
+    expect(units >= 1 && def[7] == std::to_string(units) &&
+               lines[4].substr(head.size()) == def[7] + (units == 1 ? " F N" : " L N"),
+           "DEF units", lines[4]);
     expect(lines[5].rfind("F0 \"" + reference + "\" ", 0) == 0 && words(lines[5]) == 9, "F0",
            lines[5]);
     expect(lines[6].rfind("F1 \"" + name + "\" ", 0) == 0 && words(lines[6]) == 9, "F1", lines[6]);
@@ -194,19 +231,40 @@ void check_library(const std::string& text, long pins, const pinwright::run_sett
         ++at;
     }
     expect(lines[at] == "DRAW", "DRAW", lines[at]);
-    expect(lines[at + 1].rfind("S -", 0) == 0 && words(lines[at + 1]) == 9, "body", lines[at + 1]);
-    for (long i = 0; i < pins; ++i) {
-        const std::string& line = lines[at + 2 + static_cast<std::size_t>(i)];
-        expect(line.rfind("X ", 0) == 0 && words(line) == 12 + (line.ends_with(" N ") ? 1 : 0),
-               "pin", line);
-        expect(split(line, ' ')[2] == std::to_string(i + 1), "pin number", line);
-        const std::string end = line.substr(line.size() - 4);
-        const auto& types = pinwright::electrical_types;
-        expect(std::any_of(types.begin(), types.end(), [&](const auto& t) { return t.letter == end[0]; }) &&
-                   (end.substr(1) == "   " || end.substr(1) == " N "),
-               "pin type", line);
+    const std::size_t first_pin = at + 1 + static_cast<std::size_t>(units);
+    if (pins < 0) pins = static_cast<long>(lines.size()) - static_cast<long>(first_pin) - 4;
+    if (lines.size() != static_cast<std::size_t>(pins + 12 + units) + fields)
+        fail("library has " + std::to_string(lines.size()) + " lines for " +
+             std::to_string(pins) + " pins in " + std::to_string(units) + " units");
+    for (long k = 0; k < units; ++k) {
+        const std::string& line = lines[at + 1 + static_cast<std::size_t>(k)];
+        const std::vector<std::string> body = words_of(line);
+        expect(line.rfind("S -", 0) == 0 && body.size() == 9 &&
+                   body[5] == std::to_string(units == 1 ? 0 : k + 1),
+               "body", line);
     }
-    const std::size_t end = at + 2 + static_cast<std::size_t>(pins);
+    const bool from_table = settings.pin_table.has_value();
+    std::set<std::string> numbers;
+    std::vector<std::string> in_order;
+    for (long i = 0; i < pins; ++i) {
+        const std::string& line = lines[first_pin + static_cast<std::size_t>(i)];
+        const std::vector<std::string> pin = words_of(line);
+        expect(line.rfind("X ", 0) == 0 && (pin.size() == 12 || pin.size() == 13), "pin", line);
+        expect(ends_as_a_pin(line), "pin type and shape", line);
+        const long unit = std::atol(pin[9].c_str());
+        expect(unit >= 1 && unit <= units && pin[9] == std::to_string(unit), "pin unit", line);
+        const std::string& number = pin[2];
+        expect(numbers.insert(number).second, "pin number given twice", line);
+        expect(from_table || number == std::to_string(i + 1), "pin number", line);
+        in_order.push_back(number);
+    }
+    if (std::all_of(in_order.begin(), in_order.end(), is_decimal))
+        for (std::size_t i = 1; i < in_order.size(); ++i) {
+            const std::string &last = in_order[i - 1], &number = in_order[i];
+            expect(last.size() < number.size() || (last.size() == number.size() && last < number),
+                   "pin number order", number);
+        }
+    const std::size_t end = first_pin + static_cast<std::size_t>(pins);
     expect(lines[end] == "ENDDRAW" && lines[end + 1] == "ENDDEF" && lines[end + 2] == "#" &&
                lines[end + 3] == "#End Library",
            "trailer", lines[end]);
@@ -285,6 +343,32 @@ std::string without_comments(std::string text) {
     return text;
 }
 
+// Each pin's type and shape words, as "(pin TYPE SHAPE (at", whatever the
+// white space between them.
+void check_kicad_pins(const std::string& block) {
+    const std::string mark = "(pin ";
+    for (std::size_t at = block.find(mark); at != std::string::npos; at = block.find(mark, at + 1)) {
+        const std::size_t end = block.find('(', at + 1);
+        std::vector<std::string> words;
+        std::string word;
+        for (const char c : block.substr(at + mark.size(), end - at - mark.size())) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                if (!word.empty()) words.push_back(word);
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+        if (!word.empty()) words.push_back(word);
+        const auto& types = pinwright::electrical_types;
+        const auto& shapes = pinwright::pin_shapes;
+        if (end == std::string::npos || words.size() != 2 ||
+            std::none_of(types.begin(), types.end(), [&](const auto& t) { return t.word == words[0]; }) ||
+            std::none_of(shapes.begin(), shapes.end(), [&](const auto& s) { return s.word == words[1]; }))
+            fail("a pin's type or shape is malformed");
+    }
+}
+
 // What a symbol of each KiCad release looks like: its lines for no pins
 // and for each pin, and a token that the writers of this release up to
 // `last` write, and no other.
@@ -308,7 +392,7 @@ constexpr kicad_shape kicad_shapes[] = {
 // escaped name, is there once with `pins` pins, in the library's dialect
 // and its own line ending; a library of lone CRs gets no LF.
 void check_kicad_addition(const std::string& old, const std::string& text,
-                          std::string_view name, long pins, int release,
+                          std::string_view name, long pins, long units, int release,
                           const pinwright::run_settings& settings) {
     // The texts given beside the fields; KiCad 6 and 7 give each of them
     // three lines, later releases a Description in any case and a block of
@@ -340,6 +424,9 @@ void check_kicad_addition(const std::string& old, const std::string& text,
     const std::size_t lines = count(block, line_break) + 1;
     std::size_t expected_lines = shape.lines + shape.lines_per_pin * static_cast<std::size_t>(pins);
     if (release < 8) expected_lines += 3 * extra;
+    // Several units: a body of six lines in each unit's own sub-symbol, and
+    // ki_locked's three, where one unit has its body in a common one.
+    if (release < 8 && units > 1) expected_lines += 6 * static_cast<std::size_t>(units) - 5;
     // From KiCad 8 on a list's lines depend on what it holds: justified or
     // hidden texts, a pin-name offset left out, further properties.
     const bool klc = settings.klc || settings.type == pinwright::symbol_layout::BLOCK;
@@ -362,6 +449,7 @@ void check_kicad_addition(const std::string& old, const std::string& text,
     const std::string whole = text.substr(at.begin, at.end - at.begin);
     if (pins >= 0 && static_cast<long>(count(whole, "(pin ")) != pins)
         fail("the symbol has the wrong number of pins");
+    check_kicad_pins(block);
 }
 
 // "1.7" of "pinwright 1.7.0".
@@ -415,6 +503,7 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
                                std::string::npos)
         fail("the console does not name " + settings.libname);
     const long pins = number_after(console, "Pins: ");
+    const long units = std::max(1L, number_after(console, "Units: "));
     std::vector<std::string> changed;
     for (const auto& [path, text] : after) {
         const auto old = seeded.find(path);
@@ -435,13 +524,13 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
     if (settings.format == pinwright::library_format::kicad) {
         const int release = settings.kicad_release != 0 ? settings.kicad_release : 6;
         check_kicad_addition(added ? old->second : std::string(), library, settings.name, pins,
-                             release, settings);
+                             units, release, settings);
         if (!added && library.rfind(kicad_header(release), 0) != 0)
             fail("a new KiCad library does not start as KiCad's own");
     } else if (added) {
         check_legacy_addition(old->second, library, name, pins, settings);
     } else {
-        check_library(library, pins < 0 ? static_cast<long>(count(library, "\nX ")) : pins, settings);
+        check_library(library, pins, settings);
     }
 }
 

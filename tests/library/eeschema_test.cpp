@@ -14,9 +14,11 @@ struct pin_line_case {
     char orientation;
     std::string_view name;
     char type;
-    std::string_view shape;
+    pin_shape shape;
+    bool visible;
     std::int32_t d;
     std::string_view line;
+    std::uint16_t unit = 1;
 };
 
 void PrintTo(const pin_line_case& c, std::ostream* os) { *os << c.line; }
@@ -27,24 +29,44 @@ TEST_P(pin_line, is_written_field_by_field) {
     const pin_line_case& c = GetParam();
     text_sink out;
     const std::string number = std::to_string(c.number);
-    draw_pin(out, {number, c.name, {c.x, c.y}, c.d, c.orientation, c.type}, c.shape);
+    draw_pin(out, {number, c.name, {c.x, c.y}, c.d, c.orientation, c.type, c.shape, c.unit, c.visible});
     EXPECT_EQ(out.text(), std::string(c.line) + "\n");
 }
+
+constexpr pin_shape plain = pin_shape::line;
 
 INSTANTIATE_TEST_SUITE_P(
     cases, pin_line,
     ::testing::Values(
-        pin_line_case{1, -700, 100, 'R', "pin1", 'P', " ", 300,
+        pin_line_case{1, -700, 100, 'R', "pin1", 'P', plain, true, 300,
                       "X pin1 1 -700 100 300 R 50 50 1 1 P   "},
-        pin_line_case{6, -250, -500, 'U', "VCC", 'W', " ", 300,
+        pin_line_case{6, -250, -500, 'U', "VCC", 'W', plain, true, 300,
                       "X VCC 6 -250 -500 300 U 50 50 1 1 W   "},
-        pin_line_case{40000, 2147483647, -2147483647 - 1, 'D', "n", 'w', "", 400,
-                      "X n 40000 2147483647 -2147483648 400 D 50 50 1 1 w "},
-        pin_line_case{2, 0, 0, 'L', "a", 'B', "IC", 350, "X a 2 0 0 350 L 50 50 1 1 B I C "},
+        pin_line_case{40000, 2147483647, -2147483647 - 1, 'D', "n", 'w', plain, true, 400,
+                      "X n 40000 2147483647 -2147483648 400 D 50 50 1 1 w   "},
+        // The shape is one token, the hidden flag first.
+        pin_line_case{2, 0, 0, 'L', "a", 'B', pin_shape::inverted, true, 350,
+                      "X a 2 0 0 350 L 50 50 1 1 B I "},
+        pin_line_case{2, 0, 0, 'L', "a", 'I', pin_shape::inverted_clock, false, 100,
+                      "X a 2 0 0 100 L 50 50 1 1 I NCI "},
+        pin_line_case{2, 0, 0, 'L', "a", 'W', plain, false, 100, "X a 2 0 0 100 L 50 50 1 1 W N "},
+        pin_line_case{9, 0, 0, 'R', "CLK", 'I', pin_shape::clock_low, true, 100,
+                      "X CLK 9 0 0 100 R 50 50 65535 1 I CL ", 65535},
         // The format's own mark for a pin without a name.
-        pin_line_case{3, 700, 0, 'L', "", 'U', " ", 300, "X ~ 3 700 0 300 L 50 50 1 1 U   "},
-        pin_line_case{4, 1, 2, 'R', "~\"\xC3\xA9", 'P', " ", 300,
+        pin_line_case{3, 700, 0, 'L', "", 'U', plain, true, 300, "X ~ 3 700 0 300 L 50 50 1 1 U   "},
+        pin_line_case{4, 1, 2, 'R', "~\"\xC3\xA9", 'P', plain, true, 300,
                       "X ~\"\xC3\xA9 4 1 2 300 R 50 50 1 1 P   "}));
+
+TEST(draw_pin, writes_every_shape_by_its_letters) {
+    for (const graphic_shape& shape : pin_shapes) {
+        text_sink out;
+        draw_pin(out, {"1", "n", {0, 0}, 100, 'R', 'I', shape.shape});
+        // Appended, not added up: GCC 12 misreads operator+ on strings here.
+        std::string end(1, ' ');
+        end.append(shape.letters).append(shape.letters.empty() ? "  " : " ");
+        EXPECT_EQ(out.text(), "X n 1 0 0 100 R 50 50 1 1 I" + end + "\n") << shape.word;
+    }
+}
 
 TEST(write_library, prints_header_pins_and_trailer_in_order) {
     const testing::pins_in_order given("chip", symbol_layout::LINE, {"a", "VCC"}, true);
@@ -75,15 +97,15 @@ TEST(draw_pin, writes_every_digit_count_and_sign_like_to_string) {
             values.push_back(static_cast<std::int32_t>(v));
     for (std::int32_t v : values) {
         text_sink out;
-        draw_pin(out, {"1", "n", {v, 0}, 300, 'U', 'P'}, "");
-        EXPECT_EQ(out.text(), "X n 1 " + std::to_string(v) + " 0 300 U 50 50 1 1 P \n");
+        draw_pin(out, {"1", "n", {v, 0}, 300, 'U', 'P'});
+        EXPECT_EQ(out.text(), "X n 1 " + std::to_string(v) + " 0 300 U 50 50 1 1 P   \n");
     }
 }
 
 TEST(text_sink, keeps_a_name_longer_than_its_block) {
     const std::string name(200000, 'n');
     text_sink out;
-    draw_pin(out, {"1", name, {0, 0}, 300, 'U', 'P'}, " ");
+    draw_pin(out, {"1", name, {0, 0}, 300, 'U', 'P'});
     EXPECT_EQ(out.text(), "X " + name + " 1 0 0 300 U 50 50 1 1 P   \n");
 }
 

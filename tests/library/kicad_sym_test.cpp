@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "library/eeschema.h"
 #include "library/kicad_sym.h"
 #include "support.h"
 
@@ -50,7 +51,22 @@ INSTANTIATE_TEST_SUITE_P(
                         "a~b", "VCC", "q\"x", "back\\slash", "~", "VDDOUT", "DDP", "PLLRC", "GND"}},
         reference_case{"dil7", {"--name", "c2", "a", "b", "c", "d", "e", "f", "g"}},
         reference_case{"line3", {"--name", "A:B", "--type", "LINE", "x", "y", "z"}},
+        // A QFN with its exposed pad, numbered EP, from a datasheet's table.
+        reference_case{"tps62130_quad",
+                       {"--name", "TPS62130", "--type", "QUAD", "--pins",
+                        PINWRIGHT_SOURCE_DIR "/doc/tps62130.csv"}},
         // KiCad reads footprint filters from a .lib's $FPLIST.
+        // Several units, each its own block, and pin shapes.
+        reference_case{"lm358_block",
+                       {"--name", "LM358", "--type", "BLOCK", "--footprint",
+                        "Package_SO:SOIC-8_3.9x4.9mm_P1.27mm", "--datasheet",
+                        "http://www.ti.com/lit/ds/symlink/lm358.pdf", "--pins",
+                        PINWRIGHT_SOURCE_DIR "/doc/lm358.csv"}},
+        reference_case{"74hc00_block",
+                       {"--name", "74HC00", "--type", "BLOCK", "--footprint",
+                        "Package_DIP:DIP-14_W7.62mm", "--datasheet",
+                        "http://www.ti.com/lit/gpn/sn74hc00", "--pins",
+                        PINWRIGHT_SOURCE_DIR "/doc/74hc00.csv"}},
         reference_case{"ne555_block",
                        {"--name", "NE555", "--type", "BLOCK", "--footprint",
                         "Package_DIP:DIP-8_W7.62mm", "--datasheet",
@@ -67,6 +83,56 @@ INSTANTIATE_TEST_SUITE_P(
                         "--fp_filters", "TQFP*7x7mm*P0.8mm*", "--pins",
                         PINWRIGHT_SOURCE_DIR "/tests/data/parts/atmega328p.csv"}}),
     [](const auto& info) { return std::string(info.param.file); });
+
+// Three units drawn apart, every pin shape, hidden pins and text numbers:
+// KiCad 6 imported units3.lib and saved units3.kicad_sym.
+symbol units3() {
+    symbol s;
+    s.name = "units3";
+    s.reference = {"U", {0, 350}, 50};
+    s.value = {"units3", {0, 250}, 50};
+    s.footprint = {{}, {}, 50, false, false};
+    s.datasheet = {{}, {}, 50, false, false};
+    s.pin_name_offset = 20;
+    s.outline_width = 10;
+    s.filled = true;
+    s.units = {{{{-200, -200}, {200, 200}}, "A"},
+               {{{-300, -100}, {300, 100}}, "B"},
+               {{{-100, -300}, {100, 300}}, "P"}};
+    const auto pin = [&](std::string_view number, std::string_view name, point at, char orientation,
+                         char type, pin_shape shape, std::uint16_t unit, bool visible = true) {
+        s.pins.push_back({number, name, at, 100, orientation, type, shape, unit, visible});
+    };
+    pin("3", "+", {-300, 100}, 'R', 'I', pin_shape::line, 1);
+    pin("2", "-", {-300, -100}, 'R', 'I', pin_shape::inverted, 1);
+    pin("1", "~", {300, 0}, 'L', 'O', pin_shape::line, 1);
+    pin("10", "CLK", {-400, 0}, 'R', 'I', pin_shape::clock, 2);
+    pin("A1", "EN", {400, 0}, 'L', 'I', pin_shape::inverted_clock, 2);
+    pin("9", "IL", {0, 200}, 'D', 'I', pin_shape::input_low, 2);
+    pin("B2", "CL", {0, -200}, 'U', 'I', pin_shape::clock_low, 2, false);
+    pin("11", "OL", {-100, 200}, 'D', 'O', pin_shape::output_low, 2);
+    pin("12", "F", {100, 200}, 'D', 'I', pin_shape::edge_clock_high, 2);
+    pin("13", "X", {200, 200}, 'D', 'P', pin_shape::non_logic, 2);
+    pin("8", "V+", {0, 400}, 'D', 'W', pin_shape::line, 3);
+    pin("4", "V-", {0, -400}, 'U', 'W', pin_shape::line, 3);
+    pin("EP", "V-", {0, -400}, 'U', 'P', pin_shape::line, 3, false);
+    return s;
+}
+
+TEST(kicad_units_reference, shapes_and_hidden_pins_are_what_kicad_6_saves) {
+    const std::string data = PINWRIGHT_SOURCE_DIR "/tests/data/units3";
+    const symbol sym = units3();
+    text_sink legacy;
+    write_library(legacy, sym);
+    EXPECT_EQ(legacy.text(), read_file(data + ".lib"));
+
+    std::string expected = read_file(data + ".kicad_sym");
+    const std::string editor = "(generator kicad_symbol_editor)";
+    expected.replace(expected.find(editor), editor.size(), "(generator pinwright)");
+    text_sink kicad;
+    write_kicad_library(kicad, sym, 0);
+    EXPECT_EQ(kicad.text(), expected);
+}
 
 // Each row as KiCad 6 converted it when importing a legacy library.
 TEST(kicad_pin_name, converts_legacy_overbars_as_kicad_6_does) {

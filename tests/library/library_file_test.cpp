@@ -197,9 +197,15 @@ TEST_F(adding_to_a_library, keeps_the_library_when_the_disk_fills_up) {
         ASSERT_EQ(run_program(args).status, 0);
         const std::string old = read_file(file);
         small.fill();
-        args[2] = file;
-        args.insert(args.begin(), {"--name", "other"});
-        const testing::run_result result = run_program(args);
+        // The symbol that cannot go in comes from a table of every column
+        // the layout takes.
+        std::string table = "pin,name,type,shape,hidden\n";
+        for (int i = 0; i < 100; ++i)
+            table += "P" + std::to_string(i) + ",pin" + std::to_string(i) + ",input,clock," +
+                     (i % 2 ? "yes" : "no") + "\n";
+        write_file("faults.csv", table);
+        const testing::run_result result =
+            run_program({"--quiet", "--name", "other", "--library", file, "--pins", "faults.csv"});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "Cannot write " + file + ": No space left on device\n");
         EXPECT_EQ(read_file(file), old);
@@ -207,6 +213,7 @@ TEST_F(adding_to_a_library, keeps_the_library_when_the_disk_fills_up) {
                   (std::vector<std::string>{"filler", fs::path(file).filename().string()}));
         fs::remove(file);
         fs::remove("small/filler");
+        fs::remove("faults.csv");
     }
 }
 

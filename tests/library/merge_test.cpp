@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/pin_table.h"
 #include "library/eeschema.h"
 #include "library/kicad_sym.h"
 #include "support.h"
@@ -336,6 +337,84 @@ TEST_F(merging_fields, every_new_option_keeps_the_rest_of_the_library) {
         }
     }
 }
+
+// A symbol from a table of text numbers, shapes and hidden pins, or of
+// several units, goes where one of pin arguments goes, and keeps every other
+// byte as well.
+struct table_run {
+    symbol_layout layout;
+    std::string_view type;
+    std::string table;
+};
+
+const table_run table_runs[] = {
+    {symbol_layout::DIL, "DIL",
+     "pin,name,type,shape,hidden\nA1,CLK,input,clock\nEP,GND,power_in,,yes\n3,~OE,input,I\n"},
+    {symbol_layout::BLOCK, "BLOCK",
+     "number,name,type,unit,side\n1,OUT,output,A\n2,IN,input,A,right\n3,VCC,power_in,P\n"
+     "4,GND,power_in,P\n5,OUT,output,B\n6,IN,input,B\n"},
+};
+
+std::string table_symbol_text(const table_run& run, library_format format, std::string_view name,
+                              bool crlf) {
+    pin_list list;
+    list.table = run.table;
+    EXPECT_FALSE(parse_pin_table("t.csv", run.layout == symbol_layout::BLOCK, list));
+    symbol_request request;
+    request.name = name;
+    request.layout = run.layout;
+    request.pins = list.pins;
+    request.max_name_strlen = list.max_name_strlen;
+    request.unit_names = list.units;
+    const std::optional<symbol> sym = build_symbol(request);
+    EXPECT_TRUE(sym);
+    splice in_place;
+    in_place.replaces = true;
+    text_sink out;
+    out.use_line_end(crlf, false);
+    if (format == library_format::kicad)
+        write_kicad_symbol(out, *sym, in_place);
+    else
+        write_legacy_symbol(out, *sym, in_place);
+    return std::string(out.text());
+}
+
+class merging_a_table : public testing::scratch_folder,
+                        public ::testing::WithParamInterface<std::tuple<library_format, merge_case>> {};
+
+TEST_P(merging_a_table, puts_the_symbol_in_its_place_and_keeps_every_other_byte) {
+    const auto& [format, c] = GetParam();
+    const std::string file = format == library_format::kicad ? "lib.kicad_sym" : "lib.lib";
+    for (const table_run& run : table_runs) {
+        SCOPED_TRACE(run.type);
+        write_file(file, c.library);
+        write_file("t.csv", run.table);
+        const std::vector<std::string> args{"--quiet",          "--type", std::string(run.type),
+                                            "--name",           std::string(c.name),
+                                            "--library",        file,
+                                            "--pins",           "t.csv"};
+        ASSERT_EQ(run_program(args).status, 0);
+        std::string expected = c.expected;
+        const bool crlf = c.library.find("\r\n") != std::string::npos;
+        expected.replace(expected.find("{SYM}"), 5, table_symbol_text(run, format, c.name, crlf));
+        EXPECT_EQ(read_file(file), expected);
+        ASSERT_EQ(run_program(args).status, 0);
+        EXPECT_EQ(read_file(file), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    both, merging_a_table,
+    ::testing::Values(std::tuple{library_format::legacy, legacy_cases[0]},
+                      std::tuple{library_format::legacy, legacy_cases[3]},
+                      std::tuple{library_format::legacy, legacy_cases[6]},
+                      std::tuple{library_format::kicad, kicad_cases[0]},
+                      std::tuple{library_format::kicad, kicad_cases[3]},
+                      std::tuple{library_format::kicad, kicad_cases[5]}),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == library_format::kicad ? "kicad_" : "legacy_") +
+               std::string(std::get<1>(info.param).label);
+    });
 
 }  // namespace
 }  // namespace pinwright

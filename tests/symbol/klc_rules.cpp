@@ -43,6 +43,16 @@ char edge_of(const symbol_pin& pin) {
 }
 
 std::string klc_breaches(const symbol& sym) {
+    std::size_t longest_number = 0;
+    for (const symbol_pin& pin : sym.pins) {
+        std::size_t n = 0;
+        for (char c : pin.number) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        longest_number = std::max(longest_number, n);
+    }
+    return klc_breaches(sym, longest_number <= 2 ? 100 : longest_number == 3 ? 150 : 200);
+}
+
+std::string klc_breaches(const symbol& sym, std::int32_t length) {
     std::ostringstream out;
     if (sym.units.size() != 1) return "not one unit\n";
     const rectangle body = sym.units[0].body;
@@ -62,14 +72,6 @@ std::string klc_breaches(const symbol& sym) {
         const std::int64_t x1 = f->justify == 'L' ? f->at.x : f->justify == 'R' ? f->at.x - w : f->at.x - w / 2;
         fields.push_back({x1, f->at.y - 25, x1 + w, f->at.y + 25, "field " + std::string(f->text)});
     }
-
-    std::size_t longest_number = 0;
-    for (const symbol_pin& pin : sym.pins) {
-        std::size_t n = 0;
-        for (char c : pin.number) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        longest_number = std::max(longest_number, n);
-    }
-    const std::int32_t length = longest_number <= 2 ? 100 : longest_number == 3 ? 150 : 200;
 
     std::set<std::pair<std::int32_t, std::int32_t>> points;
     std::vector<box> names;

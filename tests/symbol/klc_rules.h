@@ -21,4 +21,8 @@ char edge_of(const symbol_pin& pin);
 // field or beyond the body, facing names 100 apart.
 std::string klc_breaches(const symbol& sym);
 
+// The same for a unit of a symbol whose pins all have this length, the one
+// its longest number anywhere asks for.
+std::string klc_breaches(const symbol& sym, std::int32_t length);
+
 }  // namespace pinwright::testing

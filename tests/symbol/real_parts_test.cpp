@@ -123,7 +123,7 @@ TEST_P(real_parts, break_no_kicad_library_convention_and_stand_where_kicad_puts_
     const real_part& part = GetParam();
     pin_list table;
     table.table = read_file(PINWRIGHT_SOURCE_DIR "/tests/data/parts/" + std::string(part.table) + ".csv");
-    ASSERT_FALSE(parse_pin_table(part.table, table));
+    ASSERT_FALSE(parse_pin_table(part.table, true, table));
     symbol_request request{part.name, symbol_layout::BLOCK, table.pins};
     request.texts = part.texts;
     const std::optional<symbol> drawn = build_symbol(request);

@@ -1,0 +1,205 @@
+// Symbols of several units from pin tables, drawn by the BLOCK layout: each
+// unit is a block of its own, centred on the origin, with its own grouping
+// and stacking; a side the table gives wins over the rules; the fields stand
+// with the first unit.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/pin_table.h"
+#include "library/kicad_sym.h"
+#include "support.h"
+#include "symbol/klc_rules.h"
+#include "symbol/symbol.h"
+
+namespace pinwright {
+namespace {
+
+using testing::edge_of;
+using testing::read_file;
+
+// The table's pins and the BLOCK symbol drawn from them.
+struct drawn_table {
+    pin_list list;
+    std::optional<symbol> sym;
+};
+
+void draw(std::string_view table, drawn_table& drawn) {
+    drawn.list.table = std::string(table);
+    ASSERT_FALSE(parse_pin_table("t.csv", true, drawn.list));
+    symbol_request request;
+    request.name = "part";
+    request.layout = symbol_layout::BLOCK;
+    request.pins = drawn.list.pins;
+    request.max_name_strlen = drawn.list.max_name_strlen;
+    request.unit_names = drawn.list.units;
+    drawn.sym = build_symbol(request);
+}
+
+// Unit k (from 0) as a symbol of its own, as a schematic shows it: with the
+// symbol's one set of fields.
+symbol unit_alone(const symbol& sym, std::size_t k) {
+    symbol alone = sym;
+    alone.units = {sym.units[k]};
+    alone.pins.clear();
+    for (const symbol_pin& pin : sym.pins)
+        if (pin.unit == k + 1) alone.pins.push_back(pin);
+    return alone;
+}
+
+// "number:edge" for each visible pin of a unit, in order.
+std::string edges(const symbol& sym, std::uint16_t unit) {
+    std::string text;
+    for (const symbol_pin& pin : sym.pins)
+        if (pin.unit == unit && pin.visible) text += std::string(pin.number) + ':' + edge_of(pin) + ' ';
+    return text;
+}
+
+struct real_part {
+    std::string_view file;  // from the source folder
+    std::vector<std::string_view> units;
+    std::size_t pins;
+};
+
+void PrintTo(const real_part& p, std::ostream* os) { *os << p.file; }
+
+class real_parts_of_units : public ::testing::TestWithParam<real_part> {};
+
+// Every unit of a real part breaks no KiCad Library Convention on its own.
+TEST_P(real_parts_of_units, break_no_kicad_library_convention_unit_by_unit) {
+    const real_part& part = GetParam();
+    drawn_table drawn;
+    draw(read_file(PINWRIGHT_SOURCE_DIR "/" + std::string(part.file)), drawn);
+    ASSERT_TRUE(drawn.sym);
+    const symbol& sym = *drawn.sym;
+    ASSERT_EQ(sym.pins.size(), part.pins);
+    ASSERT_EQ(sym.units.size(), std::max<std::size_t>(1, part.units.size()));
+    for (std::size_t k = 0; k < sym.units.size(); ++k) {
+        SCOPED_TRACE(::testing::Message() << "unit " << k + 1);
+        if (!part.units.empty()) {
+            EXPECT_EQ(sym.units[k].name, part.units[k]);
+        }
+        EXPECT_EQ(testing::klc_breaches(unit_alone(sym, k), sym.pins[0].length), "");
+    }
+    for (std::size_t i = 0; i < sym.pins.size(); ++i)
+        EXPECT_EQ(sym.pins[i].unit, drawn.list.pins[i].unit) << sym.pins[i].number;
+    // The fields stand above the tallest unit.
+    std::int32_t top = 0;
+    for (const symbol_unit& unit : sym.units) top = std::max(top, unit.body.end.y);
+    EXPECT_EQ(sym.value.at.y, top + 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    parts, real_parts_of_units,
+    ::testing::Values(
+        real_part{"doc/lm358.csv", {"A", "B", "power"}, 8},
+        real_part{"doc/74hc00.csv", {"A", "B", "C", "D", "power"}, 14},
+        real_part{"doc/tps62130.csv", {}, 17},
+        real_part{"tests/data/parts/stm32f407vgt.csv",
+                  {"PE", "power", "PC", "system", "PA", "PB", "PD"}, 100},
+        real_part{"tests/data/parts/xc7a35t_csg324.csv",
+                  {"bank35", "power", "bank16", "bank15", "bank0", "bank34", "bank14"}, 324}),
+    [](const auto& info) {
+        std::string name(info.param.file.substr(info.param.file.rfind('/') + 1));
+        return name.substr(0, name.find('.'));
+    });
+
+TEST(units, each_group_and_stack_by_themselves) {
+    drawn_table drawn;
+    // Two units of the same pins: each stacks its own VCC pins and splits
+    // its own shared pins.
+    draw("number,name,type,unit\n1,VCC,power_in,a\n2,VCC,power_in,a\n3,P,passive,a\n"
+         "4,Q,passive,a\n5,VCC,power_in,b\n6,IN,input,b\n7,P,passive,b\n",
+         drawn);
+    ASSERT_TRUE(drawn.sym);
+    const symbol& sym = *drawn.sym;
+    EXPECT_EQ(edges(sym, 1), "1:T 3:L 4:R ");
+    EXPECT_EQ(edges(sym, 2), "5:T 6:L 7:R ");
+    EXPECT_FALSE(sym.pins[1].visible);
+    EXPECT_EQ(sym.pins[1].at.x, sym.pins[0].at.x);
+    for (const symbol_unit& unit : sym.units) {
+        EXPECT_EQ(unit.body.start.x, -unit.body.end.x);
+        EXPECT_EQ(unit.body.start.y, -unit.body.end.y);
+    }
+}
+
+TEST(units, may_not_be_beyond_kicad_each_but_may_be_together) {
+    // One unit of 120,000 pins reaches past what KiCad reads back; the same
+    // pins in 60 units do not.
+    std::string one = "number,name,type\n", many = "number,name,type,unit\n";
+    for (int i = 1; i <= 120000; ++i) {
+        one += std::to_string(i) + ",p,input\n";
+        many += std::to_string(i) + ",p,input,u" + std::to_string(i / 2000) + "\n";
+    }
+    drawn_table whole, split;
+    draw(one, whole);
+    draw(many, split);
+    EXPECT_FALSE(whole.sym);
+    ASSERT_TRUE(split.sym);
+    EXPECT_EQ(split.sym->units.size(), 61u);
+}
+
+// A side given wins over the rules; on a side edge the pin joins the group
+// its type gives, in number order among that edge's pins.
+TEST(sides, override_the_block_rules) {
+    drawn_table drawn;
+    draw("number,name,type,side\n1,GND,power_in,left\n2,IN,input,\n3,EN,input,right\n"
+         "4,OUT,output,\n5,IO,bidirectional,left\n6,VCC,power_in,bottom\n7,X,passive,top\n"
+         "8,CLK,input,L\n",
+         drawn);
+    ASSERT_TRUE(drawn.sym);
+    const symbol& sym = *drawn.sym;
+    EXPECT_EQ(edges(sym, 1), "1:L 2:L 3:R 4:R 5:L 6:B 7:T 8:L ");
+    // Left, top to bottom: the grouped inputs 2 and 8, a gap, then the rest
+    // (1 and 5) in number order; right: 3 and 4, both grouped.
+    const auto y = [&](std::size_t i) { return sym.pins[i - 1].at.y; };
+    EXPECT_GT(y(2), y(8));
+    EXPECT_EQ(y(8) - y(1), 200);
+    EXPECT_GT(y(1), y(5));
+    EXPECT_GT(y(3), y(4));
+}
+
+// The hidden column holds for every pin but the ones a stack decides: the
+// first of a stack shows, the others are hidden.
+TEST(hidden, gives_way_to_the_stacking_rule) {
+    drawn_table drawn;
+    draw("number,name,type,hidden\n1,GND,power_in,yes\n2,GND,power_in,no\n3,A,input,yes\n"
+         "4,B,output\n",
+         drawn);
+    ASSERT_TRUE(drawn.sym);
+    const symbol& sym = *drawn.sym;
+    EXPECT_TRUE(sym.pins[0].visible);
+    EXPECT_FALSE(sym.pins[1].visible);
+    EXPECT_FALSE(sym.pins[2].visible);
+    EXPECT_TRUE(sym.pins[3].visible);
+}
+
+// 2,000 pins in 20 units and ten times as many in ten times as many units:
+// the time grows with the size, not its square.
+TEST(units, draw_and_write_in_linear_time) {
+    const auto seconds = [](int units) {
+        std::string table = "number,name,type,unit\n";
+        for (int i = 1; i <= units * 100; ++i)
+            table += std::to_string(i) + ",P" + std::to_string(i % 100) + "," +
+                     (i % 3 ? "input" : "output") + ",u" + std::to_string(i % units) + "\n";
+        const auto start = std::chrono::steady_clock::now();
+        for (int round = 0; round < (units == 20 ? 10 : 1); ++round) {
+            drawn_table drawn;
+            draw(table, drawn);
+            EXPECT_TRUE(drawn.sym);
+            text_sink out;
+            write_kicad_library(out, *drawn.sym, 0);
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        return took.count() / (units == 20 ? 10 : 1);
+    };
+    const double small = seconds(20), large = seconds(200);
+    EXPECT_LT(large, 40 * small) << small << " s against " << large << " s";
+}
+
+}  // namespace
+}  // namespace pinwright
