@@ -8,15 +8,17 @@ namespace {
 
 // Read from each release's writer and from libraries it saved.
 constexpr kicad_dialect dialects[] = {
-    {6, 20211014, "  ", false, true, true, false, false, false, false, false,
+    {6, 20211014, "  ", false, true, true, false, false, false, false, false, false,
      pin_order::number_text, symbol_order::by_family, false},
-    {7, 20220914, "  ", false, false, false, false, false, false, false, false,
+    {7, 20220914, "  ", false, false, false, false, false, false, false, true, false,
      pin_order::number_text, symbol_order::by_family, true},
-    {8, 20231120, "\t", true, false, false, true, true, false, false, false,
+    {8, 20231120, "\t", true, false, false, true, true, false, false, true, false,
      pin_order::number_text, symbol_order::by_family, true},
-    {9, 20241209, "\t", true, false, false, true, true, true, true, false, pin_order::position,
+    {9, 20241209, "\t", true, false, false, true, true, true, true, true, false,
+     pin_order::position,
      symbol_order::by_depth, true},
-    {10, 20251024, "\t", true, false, false, true, true, true, true, true, pin_order::number,
+    {10, 20251024, "\t", true, false, false, true, true, true, true, true, true,
+     pin_order::number,
      symbol_order::by_depth, true},
 };
 

@@ -31,6 +31,7 @@ struct kicad_dialect {
     bool simulation;            // "(exclude_from_sim no)"
     bool hide_yes_on_pins;      // "(hide yes)" on pins, not a bare "hide"
     bool embedded_fonts;        // "(embedded_fonts no)" closes the symbol
+    bool unit_names;            // "(unit_name ...)" in a named unit's sub-symbol
     // "(in_pos_files yes) (duplicate_pin_numbers_are_jumpers no)" on the
     // symbol, "(show_name no) (do_not_autoplace no)" on each property, and a
     // hidden property's "(hide yes)" at property level, not in its effects.

@@ -280,11 +280,19 @@ void put_body(text_sink& out, const writing& w, const symbol& sym, const rectang
     put_line(out, w, 3, ")");
 }
 
-void put_sub_symbol(text_sink& out, const writing& w, const std::string& name, int unit) {
+void put_sub_symbol(text_sink& out, const writing& w, const std::string& name, int unit,
+                    std::string_view unit_name = {}) {
     put_indent(out, w, 2);
     out << "(symbol ";
     put_quoted(out, name + '_' + std::to_string(unit) + "_1");
     out.end_line();
+    if (w.dialect.unit_names && !unit_name.empty()) {
+        put_indent(out, w, 3);
+        out << "(unit_name ";
+        put_quoted(out, unit_name);
+        out << ')';
+        out.end_line();
+    }
 }
 
 void put_symbol(text_sink& out, const writing& w, const symbol& sym) {
@@ -315,7 +323,7 @@ void put_symbol(text_sink& out, const writing& w, const symbol& sym) {
     auto next = saved.begin();
     for (std::size_t k = 0; k < sym.units.size(); ++k) {
         const std::uint16_t unit = static_cast<std::uint16_t>(k + 1);
-        put_sub_symbol(out, w, name, unit);
+        put_sub_symbol(out, w, name, unit, sym.units[k].name);
         if (!common) put_body(out, w, sym, sym.units[k].body);
         for (; next != saved.end() && sym.pins[*next].unit == unit; ++next)
             put_pin(out, w, sym.pins[*next]);
@@ -385,9 +393,15 @@ void put_body(text_sink& out, const symbol& sym, const rectangle& body) {
     out << (sym.filled ? "(fill (type background)))" : "(fill (type none)))");
 }
 
-void put_sub_symbol(text_sink& out, const std::string& name, int unit) {
+void put_sub_symbol(text_sink& out, const writing& w, const std::string& name, int unit,
+                    std::string_view unit_name = {}) {
     out << "(symbol ";
     put_quoted(out, name + '_' + std::to_string(unit) + "_1");
+    if (w.dialect.unit_names && !unit_name.empty()) {
+        out << "(unit_name ";
+        put_quoted(out, unit_name);
+        out << ')';
+    }
 }
 
 void put_symbol(text_sink& out, const writing& w, const symbol& sym) {
@@ -410,7 +424,7 @@ void put_symbol(text_sink& out, const writing& w, const symbol& sym) {
 
     const bool common = sym.units.size() == 1;
     if (common) {
-        put_sub_symbol(out, name, 0);
+        put_sub_symbol(out, w, name, 0);
         put_body(out, sym, sym.units[0].body);
         out << ')';
     }
@@ -418,7 +432,7 @@ void put_symbol(text_sink& out, const writing& w, const symbol& sym) {
     auto next = saved.begin();
     for (std::size_t k = 0; k < sym.units.size(); ++k) {
         const std::uint16_t unit = static_cast<std::uint16_t>(k + 1);
-        put_sub_symbol(out, name, unit);
+        put_sub_symbol(out, w, name, unit, sym.units[k].name);
         if (!common) put_body(out, sym, sym.units[k].body);
         for (; next != saved.end() && sym.pins[*next].unit == unit; ++next)
             put_pin(out, w, sym.pins[*next]);

@@ -187,6 +187,35 @@ TEST(kicad_hidden_pins, are_written_as_that_kicad_writes_them) {
     }
 }
 
+// A named unit says its name from KiCad 7 on, first in its sub-symbol;
+// KiCad 6 has no unit names.
+TEST(kicad_unit_names, are_written_from_kicad_7_on) {
+    const testing::pins_in_order given{"dev", symbol_layout::DIL, {"a", "b"}};
+    symbol sym = testing::symbol_of(given);
+    sym.units = {{sym.units[0].body, "A"}, {sym.units[0].body, "power"}};
+    sym.pins[1].unit = 2;
+    const auto text_in = [&](std::int64_t version) {
+        splice at;
+        at.version = version;
+        at.replaces = true;
+        text_sink out;
+        write_kicad_symbol(out, sym, at);
+        return std::string(out.text());
+    };
+    EXPECT_EQ(text_in(20211014).find("unit_name"), std::string::npos);
+    EXPECT_NE(text_in(20220914).find("    (symbol \"dev_2_1\"\n      (unit_name \"power\")\n      (rectangle"),
+              std::string::npos);
+    for (const std::int64_t version : {20231120, 20241209, 20251024}) {
+        const std::string text = text_in(version);
+        EXPECT_NE(text.find("\t\t(symbol \"dev_1_1\"\n\t\t\t(unit_name \"A\")\n\t\t\t(rectangle"),
+                  std::string::npos)
+            << version;
+    }
+    // Units without names write none.
+    sym.units[0].name = sym.units[1].name = {};
+    EXPECT_EQ(text_in(20251024).find("unit_name"), std::string::npos);
+}
+
 // The numbers of the pins in the order the text holds them.
 std::vector<std::string> numbers_in(const std::string& text) {
     std::vector<std::string> numbers;
