@@ -427,6 +427,8 @@ void check_kicad_addition(const std::string& old, const std::string& text,
     // Several units: a body of six lines in each unit's own sub-symbol, and
     // ki_locked's three, where one unit has its body in a common one.
     if (release < 8 && units > 1) expected_lines += 6 * static_cast<std::size_t>(units) - 5;
+    // KiCad 7 gives each named unit a line for its name.
+    if (release == 7 && units > 1) expected_lines += static_cast<std::size_t>(units);
     // From KiCad 8 on a list's lines depend on what it holds: justified or
     // hidden texts, a pin-name offset left out, further properties.
     const bool klc = settings.klc || settings.type == pinwright::symbol_layout::BLOCK;
