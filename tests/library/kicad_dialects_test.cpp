@@ -161,19 +161,22 @@ TEST(kicad_empty_texts, are_quoted_empty_from_version_20250318) {
     }
 }
 
+// The text that replaces a symbol in a library of that version.
+std::string replacing_text(const symbol& sym, std::int64_t version) {
+    splice at;
+    at.version = version;
+    at.replaces = true;
+    text_sink out;
+    write_kicad_symbol(out, sym, at);
+    return std::string(out.text());
+}
+
 // KiCad 6 to 8 hide a pin with a bare "hide", 9 and 10 with "(hide yes)".
 TEST(kicad_hidden_pins, are_written_as_that_kicad_writes_them) {
     const testing::pins_in_order given{"dev", symbol_layout::DIL, {"a", "b"}};
     symbol sym = testing::symbol_of(given);
     sym.pins[0].visible = false;
-    const auto text_in = [&](std::int64_t version) {
-        splice at;
-        at.version = version;
-        at.replaces = true;
-        text_sink out;
-        write_kicad_symbol(out, sym, at);
-        return std::string(out.text());
-    };
+    const auto text_in = [&](std::int64_t version) { return replacing_text(sym, version); };
     EXPECT_NE(text_in(20211014).find("(length 7.62) hide\n"), std::string::npos);
     EXPECT_NE(text_in(20220914).find("(length 7.62) hide\n"), std::string::npos);
     EXPECT_NE(text_in(20231120).find("\t\t\t\t(length 7.62) hide\n\t\t\t\t(name \"a\"\n"),
@@ -194,14 +197,7 @@ TEST(kicad_unit_names, are_written_from_kicad_7_on) {
     symbol sym = testing::symbol_of(given);
     sym.units = {{sym.units[0].body, "A"}, {sym.units[0].body, "power"}};
     sym.pins[1].unit = 2;
-    const auto text_in = [&](std::int64_t version) {
-        splice at;
-        at.version = version;
-        at.replaces = true;
-        text_sink out;
-        write_kicad_symbol(out, sym, at);
-        return std::string(out.text());
-    };
+    const auto text_in = [&](std::int64_t version) { return replacing_text(sym, version); };
     EXPECT_EQ(text_in(20211014).find("unit_name"), std::string::npos);
     EXPECT_NE(text_in(20220914).find("    (symbol \"dev_2_1\"\n      (unit_name \"power\")\n      (rectangle"),
               std::string::npos);
