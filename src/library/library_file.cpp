@@ -332,13 +332,13 @@ public:
     // read back as well, for the line check. Null with errno set when no
     // file could be made.
     std::FILE* create(const std::string& target) {
-        std::uint64_t seed =
+        std::uint64_t name_bits =
             static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
             static_cast<std::uint64_t>(::getpid()) << 32;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            seed = seed * 6364136223846793005u + 1442695040888963407u;
+            name_bits = name_bits * 6364136223846793005u + 1442695040888963407u;
             char suffix[16];
-            char* end = std::to_chars(suffix, suffix + sizeof suffix, seed >> 1, 16).ptr;
+            char* end = std::to_chars(suffix, suffix + sizeof suffix, name_bits >> 1, 16).ptr;
             path_ = folder_of(target) + ".pinwright-" +
                     std::string(suffix, static_cast<std::size_t>(end - suffix)) + ".tmp";
             if (path_.size() >= sizeof state.temporary) {

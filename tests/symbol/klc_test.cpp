@@ -24,11 +24,11 @@ constexpr auto BLOCK = symbol_layout::BLOCK;
 
 // Pin names of 1 to `longest` characters, varied from pin to pin, some with
 // overbar markers and characters of several bytes.
-std::vector<std::string> varied_names(int pins, int longest, int seed) {
+std::vector<std::string> varied_names(int pins, int longest, int offset) {
     static const std::string_view pieces[] = {"A", "µ", "~", "Ω", "Z", "7"};
     std::vector<std::string> names;
     for (int i = 0; i < pins; ++i) {
-        const int characters = 1 + (i * 7 + seed) % longest;
+        const int characters = 1 + (i * 7 + offset) % longest;
         std::string name;
         for (int c = 0; c < characters; ++c) name += pieces[static_cast<std::size_t>(c + i) % 6];
         if (name == "~") name = "X";
