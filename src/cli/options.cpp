@@ -230,13 +230,14 @@ found_options find_options(arguments args) {
     constexpr int unseen = -1;
     found.positions.fill(unseen);
     for_each_compared(args, [&](int i) {
+        if (!begins_as_option(args[i])) return;
         bool known = false;
         for (std::size_t k = 0; k < std::size(options); ++k) {
             if (!equals_ignore_case(args[i], options[k].word)) continue;
             known = true;
             if (found.positions[k] == unseen) found.positions[k] = i;
         }
-        if (!known && i != 0 && found.unknown == 0 && args[i].starts_with("--")) found.unknown = i;
+        if (!known && i != 0 && found.unknown == 0) found.unknown = i;
     });
     // A word first met on the invocation name reads as not found, like one
     // never met.

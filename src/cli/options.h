@@ -39,7 +39,7 @@ std::span<const option> option_table();
 // Where each option word of the table first stands (0 for nowhere), and the
 // first other argument the scan compares that begins with "--".
 struct found_options {
-    std::array<int, 16> positions{};
+    std::array<int, 32> positions{};
     int unknown = 0;
 
     int at(std::string_view word) const;

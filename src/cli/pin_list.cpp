@@ -1,6 +1,7 @@
 #include "cli/pin_list.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 
 #include "cli/options.h"
@@ -28,7 +29,9 @@ void reserve_numbers(std::size_t count, std::string& text) {
 
 std::string_view append_number(std::size_t number, std::string& text) {
     const std::size_t at = text.size();
-    text += std::to_string(number);
+    char digits[20];
+    const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text.append(digits, static_cast<std::size_t>(end - digits));
     return {text.data() + at, text.size() - at};
 }
 

@@ -1,6 +1,5 @@
 #include "cli/scanner.h"
 
-#include <array>
 #include <cstddef>
 
 #include "cli/options.h"
@@ -9,29 +8,21 @@ namespace pinwright {
 
 namespace {
 
-// The words whose value the scan steps over, in table order.
-struct value_words {
-    std::array<std::string_view, 16> word;
-    std::size_t count = 0;
-
-    value_words() {
-        for (const option& o : option_table())
-            if (o.takes_value) word[count++] = o.word;
-    }
-};
-
 // Walks the positions match() compares, in order, until `visit` accepts one.
 template <class Visit>
 int scan(arguments args, Visit visit) {
-    const value_words steps;
+    const std::span<const option> table = option_table();
     const int argc = static_cast<int>(args.size());
     for (int i = 0; i < argc; ++i) {
         if (visit(i)) return i;
-        // Each test looks at the possibly advanced position: a device name
-        // of "--type" steps over the argument after it as well, and so on
-        // down the chain.
-        for (std::size_t k = 0; k < steps.count && i < argc; ++k)
-            if (equals_ignore_case(args[i], steps.word[k])) ++i;
+        // The values of the options that take one are stepped over, in
+        // table order, each test at the possibly advanced position: a device
+        // name of "--type" steps over the argument after it as well, and so
+        // on down the chain.
+        for (const option& o : table) {
+            if (i >= argc || !begins_as_option(args[i])) break;
+            if (o.takes_value && equals_ignore_case(args[i], o.word)) ++i;
+        }
     }
     return 0;
 }

@@ -24,6 +24,12 @@ inline bool equals_ignore_case(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Every option word begins with "--", so nothing else needs comparing with
+// them: most arguments are passed by with this one test.
+inline bool begins_as_option(std::string_view text) {
+    return text.size() >= 2 && text[0] == '-' && text[1] == '-';
+}
+
 // Calls `visit` with every position the scanning rule compares, in order:
 // all of them from 0 on, but the value after each option that takes one
 // (in the option table's order, each test at the possibly advanced
