@@ -126,6 +126,16 @@ TEST(kicad_release, of_each_file_version_is_the_release_at_or_before_it) {
     EXPECT_EQ(kicad_file_version(11), 0);
 }
 
+// The text that replaces a symbol in a library of that version.
+std::string replacing_text(const symbol& sym, std::int64_t version) {
+    splice at;
+    at.version = version;
+    at.replaces = true;
+    text_sink out;
+    write_kicad_symbol(out, sym, at);
+    return std::string(out.text());
+}
+
 // The text written for the symbol "dev" with pins of the given names and
 // numbers in a library of `version`.
 std::string symbol_for(std::int64_t version, const std::vector<std::string_view>& names,
@@ -134,12 +144,7 @@ std::string symbol_for(std::int64_t version, const std::vector<std::string_view>
     const testing::pins_in_order given{"dev", layout, names};
     symbol sym = testing::symbol_of(given);
     for (std::size_t i = 0; i < numbers.size(); ++i) sym.pins[i].number = numbers[i];
-    splice at;
-    at.version = version;
-    at.replaces = true;
-    text_sink out;
-    write_kicad_symbol(out, sym, at);
-    return std::string(out.text());
+    return replacing_text(sym, version);
 }
 
 // KiCad reads "~" as the text "~" from 20250318 on, no longer as empty.
@@ -159,16 +164,6 @@ TEST(kicad_empty_texts, are_quoted_empty_from_version_20250318) {
             ++empty_names;
         EXPECT_EQ(empty_names, 2u) << version;
     }
-}
-
-// The text that replaces a symbol in a library of that version.
-std::string replacing_text(const symbol& sym, std::int64_t version) {
-    splice at;
-    at.version = version;
-    at.replaces = true;
-    text_sink out;
-    write_kicad_symbol(out, sym, at);
-    return std::string(out.text());
 }
 
 // KiCad 6 to 8 hide a pin with a bare "hide", 9 and 10 with "(hide yes)".
