@@ -49,8 +49,8 @@ run_result run_program(const std::vector<std::string>& args, const std::string& 
 
 run_result spawn_program(const std::vector<std::string>& args,
                          const std::function<void()>& in_child,
-                         const std::function<void(pid_t)>& started) {
-    std::vector<char*> argv{const_cast<char*>(PINWRIGHT_BINARY)};
+                         const std::function<void(pid_t)>& started, const std::string& program) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 

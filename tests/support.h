@@ -55,12 +55,14 @@ struct run_result {
 // `input` as its standard input.
 run_result run_program(const std::vector<std::string>& args, const std::string& input = "");
 
-// Runs the built executable with these arguments (invocation name added);
-// `in_child` runs in the new process just before the program starts (to
-// set limits, or a user), `started` in this one once it runs.
+// Runs the built executable (or `program`, a copy of it) with these
+// arguments (invocation name added); `in_child` runs in the new process
+// just before the program starts (to set limits, or a user), `started` in
+// this one once it runs.
 run_result spawn_program(const std::vector<std::string>& args,
                          const std::function<void()>& in_child = {},
-                         const std::function<void(pid_t)>& started = {});
+                         const std::function<void(pid_t)>& started = {},
+                         const std::string& program = PINWRIGHT_BINARY);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& text);

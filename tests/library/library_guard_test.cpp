@@ -132,20 +132,25 @@ TEST_F(guarding_a_library, refuses_a_library_its_user_made_read_only) {
     write_file("dev.lib", "old");
     fs::permissions("dev.lib", fs::perms(0444));
     std::function<void()> as_user;
+    // The build folder may lie where the user cannot reach, so the user
+    // runs a copy of the program in this folder.
+    std::string program = PINWRIGHT_BINARY;
     if (root()) {
         for (const char* path : {".", "parts.kicad_sym", "dev.lib"})
             ASSERT_EQ(::chown(path, nobody, nobody), 0);
         as_user = [] {
             if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) _exit(126);
         };
+        program = (folder / "pinwright").string();
+        fs::copy_file(PINWRIGHT_BINARY, program);
     }
     testing::run_result result =
-        spawn_program({"--quiet", "--library", "parts.kicad_sym", "a"}, as_user);
+        spawn_program({"--quiet", "--library", "parts.kicad_sym", "a"}, as_user, {}, program);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Cannot add to parts.kicad_sym: Permission denied\n");
     EXPECT_EQ(read_file("parts.kicad_sym"), small_kicad);
 
-    result = spawn_program({"--quiet", "--name", "dev", "a"}, as_user);
+    result = spawn_program({"--quiet", "--name", "dev", "a"}, as_user, {}, program);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(read_file("dev.lib"), "old");
     EXPECT_EQ(status_of("dev.lib").st_mode & 07777, 0444u);
