@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "cli/options.h"
-#include "cli/pin_list.h"
-#include "cli/pin_table.h"
 #include "cli/run_settings.h"
 #include "library/library_file.h"
+#include "pins/pin_list.h"
+#include "pins/pin_table.h"
 #include "symbol/symbol.h"
 
 namespace pinwright {

@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
+#include "base/text.h"
 #include "cli/run_settings.h"
 #include "cli/scanner.h"
-#include "library/failure.h"
 
 namespace pinwright {
 
@@ -61,20 +62,5 @@ options_outcome read_options(arguments args, const found_options& found, run_set
 std::string help_text();
 
 extern const std::string_view version_line;
-
-// The library format splits its lines at these bytes and cannot escape them.
-bool holds_blank(std::string_view text);
-
-// `text` in double quotes, as every message shows a name or a value.
-std::string quoted(std::string_view text);
-
-// Whether `text` is UTF-8 (RFC 3629: no overlong forms, no surrogates)
-// without a NUL byte: KiCad reads each line of a library as UTF-8 and
-// drops what it cannot convert.
-bool is_utf8(std::string_view text);
-
-// `text` with each byte that is not part of valid UTF-8 (or is a NUL)
-// written \xHH, so a message shows what the name holds.
-std::string shown_bytes(std::string_view text);
 
 }  // namespace pinwright

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/pin_table.h"
+#include "pins/pin_table.h"
 #include "library/eeschema.h"
 #include "library/kicad_sym.h"
 #include "support.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/pin_table.h"
+#include "pins/pin_table.h"
 #include "support.h"
 #include "symbol/klc_rules.h"
 #include "symbol/pin_types.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/pin_table.h"
+#include "pins/pin_table.h"
 #include "library/kicad_sym.h"
 #include "support.h"
 #include "symbol/klc_rules.h"

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "cli/scanner.h"
-#include "library/failure.h"
 #include "symbol/symbol.h"
 
 namespace pinwright {

@@ -1,10 +1,10 @@
-#include "cli/pin_list.h"
+#include "pins/pin_list.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
 
-#include "cli/options.h"
+#include "base/text.h"
 
 namespace pinwright {
 

@@ -1,4 +1,4 @@
-#include "cli/pin_table.h"
+#include "pins/pin_table.h"
 
 #include <sys/stat.h>
 
@@ -14,8 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/options.h"
-#include "cli/scanner.h"
+#include "base/text.h"
 #include "symbol/pin_types.h"
 
 namespace pinwright {
