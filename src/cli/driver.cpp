@@ -96,6 +96,13 @@ int run_checked(arguments args, const console& io) {
     const symbol_request request{
         settings.name,        settings.type,  pins.pins,    settings.auto_types,
         pins.max_name_strlen, settings.texts, settings.klc, pins.units};
+    if (const std::optional<std::size_t> lonely = lonely_hidden_pin(request)) {
+        const pin_request& pin = pins.pins[*lonely];
+        return report(io, failure{failure_kind::rejected,
+                                  "a hidden pin needs a visible pin named " +
+                                      std::string(pin.name) + " to stand on",
+                                  std::string(*settings.pin_table), pin.line});
+    }
     const std::optional<symbol> sym = build_symbol(request);
     if (!sym)
         return reject(io, "Symbol too large: its coordinates would not fit the library format");

@@ -260,7 +260,6 @@ struct table_reader {
     // numbered 1..N, but must still be caught when given twice; such numbers
     // and the text ones are compared by sorting at the end.
     std::vector<std::uint32_t> by_value;  // 1 + the pin of each decimal up to line_count
-    std::vector<std::uint32_t> line_of;   // each pin's line
     std::vector<std::uint32_t> others;    // the pins of the other numbers
     bool all_decimal = true;
     std::unordered_map<std::string_view, std::uint16_t> unit_of;
@@ -288,7 +287,7 @@ std::optional<failure> table_reader::take_number(std::string_view text, std::uin
     std::uint32_t& first = by_value[static_cast<std::size_t>(value)];
     if (first != 0)
         return refuse(message({"pin number ", text, " given twice (first on line ",
-                               std::to_string(line_of[first - 1]), ")"}));
+                               std::to_string(list.pins[first - 1].line), ")"}));
     first = pin + 1;
     return std::nullopt;
 }
@@ -361,8 +360,7 @@ std::optional<failure> table_reader::take_line(const fields& f) {
     if (!f.error.empty()) return refuse(std::string(f.error));
     if (f.count < table.required || f.count > table.count) return refuse(expected(table));
     const auto index = static_cast<std::uint32_t>(list.pins.size());
-    list.pins.emplace_back();
-    line_of.push_back(static_cast<std::uint32_t>(line));
+    list.pins.emplace_back().line = static_cast<std::uint32_t>(line);
     for (std::size_t i = 0; i < table.count; ++i)
         if (auto refused =
                 take(table.order[i], i < f.count ? f.field[i] : std::string_view(), index))
@@ -386,12 +384,12 @@ std::optional<failure> table_reader::repeated_number(std::size_t up_to_line) {
     for (std::size_t k = 1; k < others.size(); ++k) {
         if (pins[others[k]].number != pins[others[k - 1]].number) continue;
         if (k >= 2 && pins[others[k - 2]].number == pins[others[k]].number) continue;
-        if (!at || line_of[others[k]] < line_of[others[*at]]) at = k;
+        if (!at || pins[others[k]].line < pins[others[*at]].line) at = k;
     }
-    if (!at || line_of[others[*at]] > up_to_line) return std::nullopt;
-    return at_line(file, line_of[others[*at]],
+    if (!at || pins[others[*at]].line > up_to_line) return std::nullopt;
+    return at_line(file, pins[others[*at]].line,
                    message({"pin number ", pins[others[*at]].number, " given twice (first on line ",
-                            std::to_string(line_of[others[*at - 1]]), ")"}));
+                            std::to_string(pins[others[*at - 1]].line), ")"}));
 }
 
 // Puts the pins of an all-decimal table in number order: the ones counted
@@ -441,9 +439,8 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     std::string_view line;
     for (table_lines lines{text}; lines.next(line);)
         if (!skipped(line)) ++line_count;
-    table_reader table{file, by_function, list, line_count, {}, {}, {}, {}, true, {}, 4, 0};
+    table_reader table{file, by_function, list, line_count, {}, {}, {}, true, {}, 4, 0};
     table.by_value.assign(table.line_count + 1, 0);
-    table.line_of.reserve(table.line_count);
     list.pins.reserve(table.line_count);
     bool past_header = false;
 

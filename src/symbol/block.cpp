@@ -1,196 +1,502 @@
 // Pins grouped by function, as KiCad's librarians draw them: grounds along
-// the bottom, positive supplies along the top, inputs on the left, outputs on
-// the right, the rest shared between the sides, unconnected pins hidden.
+// the bottom, positive supplies along the top, inputs, references and the
+// system pins on the left, outputs on the right, ports and buses whole and
+// in number order on one side, unconnected pins hidden inside.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "symbol/geometry.h"
 #include "symbol/klc.h"
+#include "symbol/pin_groups.h"
 #include "symbol/pin_types.h"
 
 namespace pinwright {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> ground_names = {
+// ---- Names, read as KiCad shows them and in upper case
+
+constexpr std::string_view ground_names[] = {
     "GND", "AGND", "DGND", "GNDA", "GNDD", "PGND", "VSS", "AVSS", "DVSS", "VSSA", "VEE", "V-",
 };
 
-constexpr std::array<std::string_view, 14> supply_names = {
-    "VCC",  "VDD",  "VAA",  "VBAT",  "VIN",   "AVCC", "AVDD",
-    "DVDD", "DVCC", "VDDA", "VDDIO", "VCCIO", "VBUS", "V+",
+constexpr std::string_view power_grounds[] = {"0V", "V-", "VNEG", "COM"};
+
+constexpr std::string_view pads[] = {"EP", "PAD", "EPAD", "TAB", "SLUG"};
+
+constexpr std::string_view reference_names[] = {"REF", "REF+", "REF-"};
+
+constexpr std::string_view reference_stems[] = {"VREF", "REFIN", "REFOUT", "VCAP", "VCOM"};
+
+// Reset, boot, clock, debug and enable pins: librarians draw them left
+// whatever the datasheet types them.
+constexpr std::string_view system_stems[] = {
+    "RST", "RESET", "NRST", "NRESET", "MCLR", "BOOT", "XTAL",
+    "OSC", "EXTAL", "TRST", "SWD",   "JTAG", "PDI", "PROG", "WAKE",
 };
 
-bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
-    for (std::string_view known : names)
-        if (equals_upper(name, known)) return true;
-    return false;
+constexpr std::string_view system_names[] = {
+    "CLK", "CLKIN", "CLKOUT", "NMI", "TEST", "TCK", "TMS",   "TDI", "TDO",
+    "UPDI", "EN",   "ENABLE", "CE",  "PWRON", "HWB", "AREF", "SWCLK",
+};
+
+// The name without overbar markup ("~{RESET}", "~RESET"), ASCII letters in
+// upper case, into `out`, whose storage the next name reuses.
+std::string_view upper_shown(std::string_view name, std::string& out) {
+    out.clear();
+    int open = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '~') {
+            if (i + 1 < name.size() && name[i + 1] == '{') ++open, ++i;
+            continue;
+        }
+        if (c == '}' && open > 0) {
+            --open;
+            continue;
+        }
+        out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+    return out;
 }
 
-// "GND2", "GND_PAD": a known stem and then a digit or "_".
-bool has_stem(std::string_view name, std::string_view stem) {
-    if (name.size() <= stem.size() || !equals_upper(name.substr(0, stem.size()), stem))
-        return false;
+bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// "GND2", "GND_PAD": a stem and then a digit or "_", or the stem alone
+// when `alone` allows it.
+bool has_stem(std::string_view name, std::string_view stem, bool alone = false) {
+    if (!name.starts_with(stem)) return false;
+    if (name.size() == stem.size()) return alone;
     const char next = name[stem.size()];
     return next == '_' || (next >= '0' && next <= '9');
 }
 
-bool is_ground(std::string_view name) {
-    return is_one_of(name, ground_names) || has_stem(name, "GND") || has_stem(name, "VSS");
+bool starts_with_any(std::string_view name, std::span<const std::string_view> stems) {
+    for (std::string_view stem : stems)
+        if (name.starts_with(stem)) return true;
+    return false;
 }
 
-bool is_supply(std::string_view name) {
-    return is_one_of(name, supply_names) || has_stem(name, "VCC") || has_stem(name, "VDD");
+bool is_ground(std::string_view name, char type) {
+    if (is_one_of(name, ground_names) || has_stem(name, "GND") || has_stem(name, "VSS"))
+        return true;
+    const bool holds_gnd = name.find("GND") != std::string_view::npos;
+    if (type == 'P' || type == 'w') return holds_gnd;
+    if (type != 'W') return false;
+    if (holds_gnd || name.starts_with("VSS") || name.starts_with("VEE") || name.starts_with("-V"))
+        return true;
+    if (is_one_of(name, power_grounds)) return true;
+    if (name.size() >= 3 && name.front() == 'V' && name.back() == '-') return true;  // VS-
+    for (std::string_view pad : pads)
+        if (has_stem(name, pad, true)) return true;
+    return false;
+}
+
+bool is_reference(std::string_view name) {
+    return is_one_of(name, reference_names) || starts_with_any(name, reference_stems);
+}
+
+bool is_system(std::string_view name) {
+    if (is_one_of(name, system_names) || starts_with_any(name, system_stems)) return true;
+    return name.size() >= 2 && name[0] == 'X' && name[1] >= '0' && name[1] <= '9';
 }
 
 bool is_unconnected(std::string_view name) {
     return equals_upper(name, "NC") || equals_upper(name, "DNC") || equals_upper(name, "N.C.");
 }
 
-bool drives(char type) {
-    return type == 'O' || type == 'T' || type == 'C' || type == 'E' || type == 'w';
+bool drives(char type) { return type == 'O' || type == 'T' || type == 'C' || type == 'E'; }
+
+bool is_decimal(std::string_view number) {
+    if (number.empty() || number[0] == '0') return false;
+    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Where a pin goes by its name and type. Pins on no edge are either shared
-// between the sides or, unconnected, hidden inside the body.
-enum class place { left, right, top, bottom, shared, inside };
+// ---- Where each pin goes
 
-place place_of(const symbol_pin& pin) {
-    if (is_ground(pin.name)) return place::bottom;
-    if (is_supply(pin.name) || pin.type == 'W') return place::top;
-    if (pin.type == 'I') return place::left;
-    if (drives(pin.type)) return place::right;
-    if (pin.type == 'N') return place::inside;
+enum class place : std::uint8_t { left, right, top, bottom, shared, inside };
+
+// The parts of an edge, in their order along it: the table's own pins,
+// the system pins, the pins whose names have no number, the groups.
+enum class part : std::uint8_t { table, system, plain, grouped };
+
+place place_of(std::string_view name, char type) {
+    if (type == 'N') return place::inside;
+    if (is_ground(name, type)) return place::bottom;
+    if (type == 'w') return place::right;
+    if (type == 'W') return is_reference(name) ? place::left : place::top;
+    if (type == 'I') return place::left;
+    if (drives(type)) return place::right;
     return place::shared;
 }
 
-// The places a side edge takes: its grouped pins, its shared ones and an
-// empty place between the two kinds when it has both.
-std::size_t places(std::size_t grouped, std::size_t shared) {
-    return grouped + shared + (grouped != 0 && shared != 0 ? 1 : 0);
-}
-
-// One side edge's pins before the shared ones are split: those grouped by
-// type (rule 3) and the shared ones a table put on it.
-struct side_pins {
-    std::vector<std::uint32_t> grouped;
-    std::vector<std::uint32_t> shared;
+struct entry {
+    std::uint32_t pin;
+    std::uint32_t group;  // into unit_groups::all
+    pin_group name;
+    place where;
+    part in;
 };
 
-// The shared pins go to the left and right edges in their order, split
-// where the two edges come out nearest in places; the left takes the extra
-// one of a tie.
-std::size_t left_share(const side_pins& left, const side_pins& right, std::size_t rest) {
-    std::size_t best = 0;
-    std::size_t best_gap = SIZE_MAX;
-    for (std::size_t r = 0; r <= rest; ++r) {
-        const std::size_t l = places(left.grouped.size(), left.shared.size() + r);
-        const std::size_t o = places(right.grouped.size(), right.shared.size() + rest - r);
-        const std::size_t gap_between = l > o ? l - o : o - l;
-        if (gap_between <= best_gap) {
-            best = r;
-            best_gap = gap_between;
-        }
+// The unit's groups, each with its place in group order: numbered groups
+// of two or more pins first, then the rest, each by key in natural order.
+struct unit_groups {
+    struct group {
+        pin_group first;
+        std::uint32_t pins = 0;
+        std::uint32_t rank = 0;
+        bool port() const { return first.kind != group_kind::named && pins >= 2; }
+    };
+    std::vector<group> all;
+
+    void rank() {
+        std::vector<std::uint32_t> order(all.size());
+        for (std::uint32_t g = 0; g < order.size(); ++g) order[g] = g;
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const group &x = all[a], &y = all[b];
+            if (x.port() != y.port()) return x.port();
+            if (const int c = natural_compare(x.first.key, y.first.key)) return c < 0;
+            if (x.first.kind != y.first.kind) return x.first.kind < y.first.kind;
+            return x.first.key < y.first.key;
+        });
+        for (std::uint32_t r = 0; r < order.size(); ++r) all[order[r]].rank = r;
     }
+};
+
+struct group_hash {
+    std::size_t operator()(const std::pair<group_kind, std::string_view>& k) const {
+        return std::hash<std::string_view>{}(k.second) ^ static_cast<std::size_t>(k.first);
+    }
+};
+
+// Pins of one name and type that stand on one edge share its first pin's
+// place (S4.3): supplies, power outputs and passive pins, but not ball
+// numbers, whose stacks KiCad's checker warns about.
+bool stacks(const symbol_pin& pin, const symbol_pin& leader) {
+    const char t = pin.type;
+    return (t == 'W' || t == 'w' || t == 'P') && is_decimal(pin.number) &&
+           is_decimal(leader.number);
+}
+
+void stack_on(symbol& sym, std::uint32_t pin, std::uint32_t leader, unit_plan& plan) {
+    plan.stacked.push_back({pin, leader});
+    sym.pins[pin].visible = false;
+    sym.pins[pin].type = 'P';
+}
+
+// Pins of one name and type, of one unit, on one side a table gives (or
+// none).
+struct namesake_key {
+    std::string_view name;
+    std::uint16_t unit;
+    char type;
+    char side;
+    bool operator==(const namesake_key&) const = default;
+};
+
+struct namesake_hash {
+    std::size_t operator()(const namesake_key& k) const {
+        return std::hash<std::string_view>{}(k.name) ^
+               (std::size_t{k.unit} << 16 | std::size_t{static_cast<unsigned char>(k.type)} << 8 |
+                static_cast<unsigned char>(k.side));
+    }
+};
+
+using first_of_name = std::unordered_map<namesake_key, std::uint32_t, namesake_hash>;
+
+// The type a pin is drawn with; a pin the datasheet leaves unconnected
+// takes no net (S4.6).
+char type_of(const symbol_request& request, std::size_t i) {
+    const pin_request& given = request.pins[i];
+    if (given.type != 0) return given.type;
+    if (is_unconnected(given.name)) return 'N';
+    return classify_pin(given.name, request.auto_types);
+}
+
+// The first visible pin of each name and type in each unit: the one a
+// hidden pin of the table stands on.
+first_of_name visible_pins(const symbol_request& request) {
+    first_of_name first;
+    for (std::uint32_t i = 0; i < request.pins.size(); ++i) {
+        const pin_request& given = request.pins[i];
+        if (!given.hidden)
+            first.emplace(namesake_key{given.name, given.unit, type_of(request, i), 0}, i);
+    }
+    return first;
+}
+
+std::optional<std::uint32_t> find(const first_of_name& first, const namesake_key& key) {
+    const auto at = first.find(key);
+    if (at == first.end()) return std::nullopt;
+    return at->second;
+}
+
+// ---- The unit's pins, their groups and their order along an edge
+
+// Everything a unit's pins need to be placed and ordered.
+struct unit_pins {
+    std::vector<entry> entries;
+    unit_groups groups;
+    std::unordered_map<std::pair<group_kind, std::string_view>, std::uint32_t, group_hash> ids;
+
+    void add(std::uint32_t pin, const pin_group& g, place where, part in) {
+        const auto [at, added] =
+            ids.emplace(std::pair{g.kind, g.key}, static_cast<std::uint32_t>(groups.all.size()));
+        if (added) groups.all.push_back({g});
+        ++groups.all[at->second].pins;
+        entries.push_back({pin, at->second, g, where, in});
+    }
+};
+
+// Along an edge: the table's pins in its line order, then part by part,
+// group by group (the left edge's groups in reverse order, so that it reads
+// upward in group order), each group in its own order.
+struct edge_order {
+    const symbol_request& request;
+    const unit_groups& groups;
+    bool left;
+
+    bool operator()(const entry& a, const entry& b) const {
+        if (a.in != b.in) return a.in < b.in;
+        if (a.in == part::table) return request.pins[a.pin].line < request.pins[b.pin].line;
+        if (a.group != b.group) {
+            const std::uint32_t x = groups.all[a.group].rank, y = groups.all[b.group].rank;
+            return left && a.in == part::grouped ? x > y : x < y;
+        }
+        if (before_in_group(a.name, b.name)) return true;
+        if (before_in_group(b.name, a.name)) return false;
+        return a.pin < b.pin;
+    }
+};
+
+// One empty place between the parts of an edge, and between two groups of
+// two or more pins.
+void fill_row(std::vector<entry>& on_edge, const edge_order& order, std::vector<std::uint32_t>& row) {
+    std::sort(on_edge.begin(), on_edge.end(), order);
+    std::size_t previous_run = 0;
+    for (std::size_t begin = 0; begin < on_edge.size();) {
+        const entry& first = on_edge[begin];
+        std::size_t end = begin + 1;
+        while (end < on_edge.size() && on_edge[end].in == first.in &&
+               (first.in == part::table || on_edge[end].group == first.group))
+            ++end;
+        if (begin != 0) {
+            const bool new_part = on_edge[begin - 1].in != first.in;
+            if (new_part || (previous_run >= 2 && end - begin >= 2)) row.push_back(gap);
+        }
+        for (std::size_t j = begin; j < end; ++j) row.push_back(on_edge[j].pin);
+        previous_run = end - begin;
+        begin = end;
+    }
+}
+
+// ---- Sharing between left and right
+
+// A run of shared pins of one group, in its own order.
+struct run {
+    std::size_t begin;
+    std::size_t end;
+    std::size_t size() const { return end - begin; }
+};
+
+// The places a run takes, with the empty place after a group of two or
+// more pins.
+std::size_t places(std::size_t pins) { return pins + (pins >= 2 ? 1 : 0); }
+
+// Where the shared pins, in order, are cut: those before go to the first
+// side. Groups stay whole, but for one larger than half of all the side
+// places, which is cut where its pins' names change. The edges come out
+// nearest in places; a tie gives the second side the more.
+std::size_t cut(std::span<const run> runs, const std::vector<entry>& shared, std::size_t first,
+                std::size_t second) {
+    std::size_t total = first + second;
+    for (const run& r : runs) total += places(r.size());
+    std::size_t before = 0, after = total - first - second;
+    std::size_t best = 0, best_gap = SIZE_MAX;
+    const auto consider = [&](std::size_t at, std::size_t a, std::size_t b) {
+        const std::size_t gap_between = a > b ? a - b : b - a;
+        if (gap_between < best_gap) best = at, best_gap = gap_between;
+    };
+    for (const run& r : runs) {
+        after -= places(r.size());
+        consider(r.begin, first + before, second + after + places(r.size()));
+        if (2 * r.size() > total)
+            for (std::size_t m = 1; m < r.size(); ++m)
+                if (shared[r.begin + m].name.rest != shared[r.begin + m - 1].name.rest ||
+                    shared[r.begin + m].name.number != shared[r.begin + m - 1].name.number)
+                    consider(r.begin + m, first + before + places(m),
+                             second + after + places(r.size() - m));
+        before += places(r.size());
+    }
+    consider(shared.size(), first + before, second);
     return best;
 }
 
-// Repeated supply pins of one name stand at the first one's point (S4.3):
-// only that one shows and keeps its type, whatever the table said of it.
-void add_stacking(symbol& sym, std::uint32_t i, std::vector<std::uint32_t>& row,
-                  std::unordered_map<std::string_view, std::uint32_t>& first, unit_plan& plan) {
-    symbol_pin& pin = sym.pins[i];
-    if (pin.type == 'W') {
-        const auto [at, added] = first.emplace(pin.name, i);
-        if (!added) {
-            plan.stacked.push_back({i, at->second});
-            sym.pins[at->second].visible = true;
-            pin.visible = false;
-            pin.type = 'P';
-            return;
-        }
+// The places a side's own pins take, counting a gap per group.
+std::size_t own_places(const std::vector<entry>& entries, place side) {
+    std::size_t count = 0;
+    std::vector<std::uint32_t> seen;
+    for (const entry& e : entries)
+        if (e.where == side) ++count, seen.push_back(e.group);
+    std::sort(seen.begin(), seen.end());
+    for (std::size_t k = 0; k < seen.size(); ++k)
+        if (k > 0 && seen[k] == seen[k - 1] && (k < 2 || seen[k - 2] != seen[k])) ++count;
+    return count;
+}
+
+// The shared pins go to the left and right edges by group: every port to
+// the right when the right edge keeps to 24 places with them (ports right,
+// inputs and references left, as KiCad draws an ATmega), else cut where the
+// edges come out nearest, the first groups on the right but for banks,
+// whose lowest goes left.
+void share(std::vector<entry>& entries, const unit_groups& groups, const symbol_request& request) {
+    std::vector<entry> shared;
+    for (const entry& e : entries)
+        if (e.where == place::shared) shared.push_back(e);
+    if (shared.empty()) return;
+    std::erase_if(entries, [](const entry& e) { return e.where == place::shared; });
+    std::sort(shared.begin(), shared.end(), edge_order{request, groups, false});
+    std::vector<run> runs;
+    for (std::size_t begin = 0; begin < shared.size();) {
+        std::size_t end = begin + 1;
+        while (end < shared.size() && shared[end].group == shared[begin].group) ++end;
+        runs.push_back({begin, end});
+        begin = end;
     }
-    row.push_back(i);
+    std::size_t left = own_places(entries, place::left);
+    std::size_t right = own_places(entries, place::right);
+    std::size_t ports = 0, port_places = 0;
+    for (; ports < runs.size() && groups.all[shared[runs[ports].begin].group].port(); ++ports)
+        port_places += places(runs[ports].size());
+    std::size_t from = 0;
+    if (ports > 0 && right + port_places <= 24) {
+        from = ports < runs.size() ? runs[ports].begin : shared.size();
+        right += port_places;
+    } else {
+        ports = 0;
+    }
+    const std::span<const run> rest = std::span<const run>(runs).subspan(ports);
+    const bool banks_left = !rest.empty() && shared[rest[0].begin].name.kind == group_kind::bank;
+    const std::size_t at =
+        cut(rest, shared, banks_left ? left : right, banks_left ? right : left);
+    const place first = banks_left ? place::left : place::right;
+    const place second = banks_left ? place::right : place::left;
+    for (std::size_t k = 0; k < shared.size(); ++k)
+        shared[k].where = k < from ? place::right : k < at ? first : second;
+    entries.insert(entries.end(), shared.begin(), shared.end());
 }
 
-// The pins of two lists in their order, one list after merging.
-std::vector<std::uint32_t> merged(const std::vector<std::uint32_t>& a,
-                                  std::span<const std::uint32_t> b) {
-    std::vector<std::uint32_t> both(a.size() + b.size());
-    std::merge(a.begin(), a.end(), b.begin(), b.end(), both.begin());
-    return both;
+// ---- Power-only units
+
+// A unit of 8 or more pins that the rules would all send to the top and
+// bottom edges: an FPGA's supply unit of hundreds of balls.
+bool power_only(const std::vector<entry>& entries, std::size_t unit_pins) {
+    if (unit_pins < 8 || entries.empty()) return false;
+    return std::all_of(entries.begin(), entries.end(), [](const entry& e) {
+        return e.in != part::table && (e.where == place::top || e.where == place::bottom);
+    });
 }
 
-// One unit's pins, in their order, onto its edges: a side the table gives
-// wins over the rules, and on the left and right edges the pin joins the
-// group its type gives.
-void arrange_unit(symbol& sym, const symbol_request& request, std::span<const std::uint32_t> pins,
-                  unit_plan& plan) {
-    side_pins left, right;
-    std::vector<std::uint32_t> shared;
-    std::unordered_map<std::string_view, std::uint32_t> first_on_top, first_on_bottom;
-    const auto on_side = [&](side_pins& side, std::uint32_t i) {
-        const char type = sym.pins[i].type;
-        (type == 'I' || drives(type) ? side.grouped : side.shared).push_back(i);
-    };
+// Drawn down both sides, as KiCad's librarians draw such a unit: supplies
+// and then grounds, each in natural name order, the first half on the left.
+void draw_down_sides(const symbol& sym, std::vector<entry>& entries, unit_plan& plan) {
+    std::sort(entries.begin(), entries.end(), [&](const entry& a, const entry& b) {
+        if (a.where != b.where) return a.where == place::top;
+        const int c =
+            natural_compare(shown_name(sym.pins[a.pin].name), shown_name(sym.pins[b.pin].name));
+        return c != 0 ? c < 0 : a.pin < b.pin;
+    });
+    const std::size_t half = (entries.size() + 1) / 2;
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        plan.rows[k < half ? left_edge : right_edge].push_back(entries[k].pin);
+}
+
+// ---- One unit
+
+// Rule-placed pins of one name and type stack on the first; a table's pins
+// only on the first of their own edge.
+void stack_namesakes(symbol& sym, unit_pins& unit, unit_plan& plan) {
+    first_of_name first;
+    std::size_t kept = 0;
+    for (const entry& e : unit.entries) {
+        const symbol_pin& pin = sym.pins[e.pin];
+        const char side = e.in == part::table ? static_cast<char>('1' + static_cast<int>(e.where)) : 0;
+        const auto [at, added] = first.emplace(namesake_key{pin.name, pin.unit, pin.type, side}, e.pin);
+        if (!added && stacks(pin, sym.pins[at->second])) {
+            stack_on(sym, e.pin, at->second, plan);
+            --unit.groups.all[e.group].pins;
+            continue;
+        }
+        unit.entries[kept++] = e;
+    }
+    unit.entries.resize(kept);
+}
+
+place side_asked(char side) {
+    switch (side) {
+        case 'L': return place::left;
+        case 'R': return place::right;
+        case 'T': return place::top;
+        default: return place::bottom;
+    }
+}
+
+void arrange_unit(symbol& sym, const symbol_request& request, const first_of_name& visible,
+                  std::span<const std::uint32_t> pins, unit_plan& plan) {
+    unit_pins unit;
+    unit.entries.reserve(pins.size());
+    std::string upper;
     for (const std::uint32_t i : pins) {
         symbol_pin& pin = sym.pins[i];
         const pin_request& given = request.pins[i];
-        // S4.6: a pin the datasheet leaves unconnected takes no net.
-        if (given.type == 0 && is_unconnected(pin.name)) pin.type = 'N';
-        switch (given.side) {
-            case 'L':
-                on_side(left, i);
+        pin.type = type_of(request, i);
+        if (given.hidden && pin.type != 'N') {
+            if (const auto on = find(visible, {pin.name, pin.unit, pin.type, 0})) {
+                stack_on(sym, i, *on, plan);
                 continue;
-            case 'R':
-                on_side(right, i);
-                continue;
-            case 'T':
-                add_stacking(sym, i, plan.rows[top_edge], first_on_top, plan);
-                continue;
-            case 'B':
-                add_stacking(sym, i, plan.rows[bottom_edge], first_on_bottom, plan);
-                continue;
+            }
         }
-        switch (place_of(pin)) {
-            case place::bottom:
-                add_stacking(sym, i, plan.rows[bottom_edge], first_on_bottom, plan);
-                break;
-            case place::top:
-                add_stacking(sym, i, plan.rows[top_edge], first_on_top, plan);
-                break;
-            case place::left:
-                left.grouped.push_back(i);
-                break;
-            case place::right:
-                right.grouped.push_back(i);
-                break;
-            case place::inside:
-                pin.visible = false;
-                plan.inside.push_back(i);
-                break;
-            case place::shared:
-                shared.push_back(i);
-                break;
+        const pin_group group = group_of(pin.name);
+        if (given.side != 0) {
+            unit.add(i, group, side_asked(given.side), part::table);
+            continue;
         }
+        const std::string_view name = upper_shown(pin.name, upper);
+        place where = place_of(name, pin.type);
+        part in = part::grouped;
+        if (where == place::inside) {
+            pin.visible = false;
+            plan.inside.push_back(i);
+            continue;
+        }
+        if (where == place::shared && is_system(name)) {
+            where = place::left;
+            in = part::system;
+        } else if ((where == place::left || where == place::right) &&
+                   group.kind == group_kind::named) {
+            in = part::plain;
+        }
+        unit.add(i, group, where, in);
     }
-    const std::size_t to_left = left_share(left, right, shared.size());
-    const std::span<const std::uint32_t> rest(shared);
-    const auto fill = [](std::vector<std::uint32_t>& row, const side_pins& side,
-                         std::span<const std::uint32_t> taken) {
-        row = side.grouped;
-        const std::vector<std::uint32_t> others = merged(side.shared, taken);
-        if (!row.empty() && !others.empty()) row.push_back(gap);
-        row.insert(row.end(), others.begin(), others.end());
-    };
-    fill(plan.rows[left_edge], left, rest.first(to_left));
-    fill(plan.rows[right_edge], right, rest.subspan(to_left));
+    if (power_only(unit.entries, pins.size())) return draw_down_sides(sym, unit.entries, plan);
+    stack_namesakes(sym, unit, plan);
+    unit.groups.rank();
+    share(unit.entries, unit.groups, request);
+    std::array<std::vector<entry>, 4> on_edge;
+    for (const entry& e : unit.entries) on_edge[static_cast<std::size_t>(e.where)].push_back(e);
+    for (const edge e : {left_edge, right_edge, top_edge, bottom_edge})
+        fill_row(on_edge[e], edge_order{request, unit.groups, e == left_edge}, plan.rows[e]);
 }
 
 // Each unit is a block of its own, with its own grouping and stacking.
@@ -198,12 +504,31 @@ void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>&
     const std::size_t units = std::max<std::size_t>(1, request.unit_names.size());
     std::vector<std::vector<std::uint32_t>> by_unit(units);
     for (std::uint32_t i = 0; i < sym.pins.size(); ++i) by_unit[sym.pins[i].unit - 1u].push_back(i);
+    const bool any_hidden = std::any_of(request.pins.begin(), request.pins.end(),
+                                        [](const pin_request& pin) { return pin.hidden; });
+    const first_of_name visible = any_hidden ? visible_pins(request) : first_of_name{};
     plans.resize(units);
-    for (std::size_t k = 0; k < units; ++k) arrange_unit(sym, request, by_unit[k], plans[k]);
+    for (std::size_t k = 0; k < units; ++k)
+        arrange_unit(sym, request, visible, by_unit[k], plans[k]);
 }
 
 }  // namespace
 
-const layout_rules block_layout = {nullptr, nullptr, nullptr, arrange};
+std::optional<std::size_t> lonely_hidden_pin(const symbol_request& request) {
+    if (request.layout != symbol_layout::BLOCK) return std::nullopt;
+    if (std::none_of(request.pins.begin(), request.pins.end(),
+                     [](const pin_request& pin) { return pin.hidden; }))
+        return std::nullopt;
+    const first_of_name visible = visible_pins(request);
+    for (std::size_t i = 0; i < request.pins.size(); ++i) {
+        const pin_request& pin = request.pins[i];
+        const char type = type_of(request, i);
+        if (pin.hidden && type != 'N' && !find(visible, {pin.name, pin.unit, type, 0}))
+            return i;
+    }
+    return std::nullopt;
+}
+
+const layout_rules block_layout = {nullptr, nullptr, nullptr, arrange, shown_characters};
 
 }  // namespace pinwright
