@@ -40,13 +40,13 @@ constexpr std::string_view reference_stems[] = {"VREF", "REFIN", "REFOUT", "VCAP
 // Reset, boot, clock, debug and enable pins: librarians draw them left
 // whatever the datasheet types them.
 constexpr std::string_view system_stems[] = {
-    "RST", "RESET", "NRST", "NRESET", "MCLR", "BOOT", "XTAL",
-    "OSC", "EXTAL", "TRST", "SWD",   "JTAG", "PDI", "PROG", "WAKE",
+    "RST",   "RESET", "NRST", "NRESET", "MCLR", "BOOT", "XTAL", "OSC",
+    "EXTAL", "TRST",  "SWD",  "JTAG",   "PDI",  "PROG", "WAKE",
 };
 
 constexpr std::string_view system_names[] = {
-    "CLK", "CLKIN", "CLKOUT", "NMI", "TEST", "TCK", "TMS",   "TDI", "TDO",
-    "UPDI", "EN",   "ENABLE", "CE",  "PWRON", "HWB", "AREF", "SWCLK",
+    "CLK",  "CLKIN", "CLKOUT", "NMI", "TEST",  "TCK", "TMS",  "TDI",   "TDO",
+    "UPDI", "EN",    "ENABLE", "CE",  "PWRON", "HWB", "AREF", "SWCLK",
 };
 
 // The name without overbar markup ("~{RESET}", "~RESET"), ASCII letters in
@@ -88,23 +88,31 @@ bool starts_with_any(std::string_view name, std::span<const std::string_view> st
     return false;
 }
 
+bool is_reference(std::string_view name) {
+    return is_one_of(name, reference_names) || starts_with_any(name, reference_stems);
+}
+
+// VSS, VEE and the same after one letter of a domain: AVSS, DVEE.
+bool is_negative_rail(std::string_view name) {
+    for (const std::string_view rail : {"VSS", "VEE"})
+        if (name.starts_with(rail) || (name.size() > 3 && name.substr(1).starts_with(rail)))
+            return true;
+    return false;
+}
+
 bool is_ground(std::string_view name, char type) {
     if (is_one_of(name, ground_names) || has_stem(name, "GND") || has_stem(name, "VSS"))
         return true;
     const bool holds_gnd = name.find("GND") != std::string_view::npos;
     if (type == 'P' || type == 'w') return holds_gnd;
     if (type != 'W') return false;
-    if (holds_gnd || name.starts_with("VSS") || name.starts_with("VEE") || name.starts_with("-V"))
-        return true;
+    if (holds_gnd || is_negative_rail(name) || name.starts_with("-V")) return true;
     if (is_one_of(name, power_grounds)) return true;
-    if (name.size() >= 3 && name.front() == 'V' && name.back() == '-') return true;  // VS-
+    // VS-, VH-; a reference's VREF- stays a reference.
+    if (name.size() >= 3 && name.front() == 'V' && name.back() == '-') return !is_reference(name);
     for (std::string_view pad : pads)
         if (has_stem(name, pad, true)) return true;
     return false;
-}
-
-bool is_reference(std::string_view name) {
-    return is_one_of(name, reference_names) || starts_with_any(name, reference_stems);
 }
 
 bool is_system(std::string_view name) {
@@ -282,7 +290,8 @@ struct edge_order {
 
 // One empty place between the parts of an edge, and between two groups of
 // two or more pins.
-void fill_row(std::vector<entry>& on_edge, const edge_order& order, std::vector<std::uint32_t>& row) {
+void fill_row(std::vector<entry>& on_edge, const edge_order& order,
+              std::vector<std::uint32_t>& row) {
     std::sort(on_edge.begin(), on_edge.end(), order);
     std::size_t previous_run = 0;
     for (std::size_t begin = 0; begin < on_edge.size();) {
@@ -388,8 +397,7 @@ void share(std::vector<entry>& entries, const unit_groups& groups, const symbol_
     }
     const std::span<const run> rest = std::span<const run>(runs).subspan(ports);
     const bool banks_left = !rest.empty() && shared[rest[0].begin].name.kind == group_kind::bank;
-    const std::size_t at =
-        cut(rest, shared, banks_left ? left : right, banks_left ? right : left);
+    const std::size_t at = cut(rest, shared, banks_left ? left : right, banks_left ? right : left);
     const place first = banks_left ? place::left : place::right;
     const place second = banks_left ? place::right : place::left;
     for (std::size_t k = 0; k < shared.size(); ++k)
@@ -431,8 +439,10 @@ void stack_namesakes(symbol& sym, unit_pins& unit, unit_plan& plan) {
     std::size_t kept = 0;
     for (const entry& e : unit.entries) {
         const symbol_pin& pin = sym.pins[e.pin];
-        const char side = e.in == part::table ? static_cast<char>('1' + static_cast<int>(e.where)) : 0;
-        const auto [at, added] = first.emplace(namesake_key{pin.name, pin.unit, pin.type, side}, e.pin);
+        const char side =
+            e.in == part::table ? static_cast<char>('1' + static_cast<int>(e.where)) : 0;
+        const auto [at, added] =
+            first.emplace(namesake_key{pin.name, pin.unit, pin.type, side}, e.pin);
         if (!added && stacks(pin, sym.pins[at->second])) {
             stack_on(sym, e.pin, at->second, plan);
             --unit.groups.all[e.group].pins;
@@ -445,10 +455,14 @@ void stack_namesakes(symbol& sym, unit_pins& unit, unit_plan& plan) {
 
 place side_asked(char side) {
     switch (side) {
-        case 'L': return place::left;
-        case 'R': return place::right;
-        case 'T': return place::top;
-        default: return place::bottom;
+        case 'L':
+            return place::left;
+        case 'R':
+            return place::right;
+        case 'T':
+            return place::top;
+        default:
+            return place::bottom;
     }
 }
 
@@ -523,8 +537,7 @@ std::optional<std::size_t> lonely_hidden_pin(const symbol_request& request) {
     for (std::size_t i = 0; i < request.pins.size(); ++i) {
         const pin_request& pin = request.pins[i];
         const char type = type_of(request, i);
-        if (pin.hidden && type != 'N' && !find(visible, {pin.name, pin.unit, type, 0}))
-            return i;
+        if (pin.hidden && type != 'N' && !find(visible, {pin.name, pin.unit, type, 0})) return i;
     }
     return std::nullopt;
 }

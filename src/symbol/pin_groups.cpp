@@ -83,7 +83,8 @@ bool port_of(std::string_view s, pin_group& group) {
     if (i == 0 || first_end == i || first_end + 1 >= s.size()) return false;
     if (s[first_end] != '.' && s[first_end] != '_') return false;
     if (digits_from(s, first_end + 1) != s.size()) return false;
-    group = {group_kind::numbered, s.substr(0, first_end + 1), value_of(s.substr(first_end + 1)), {}};
+    group = {
+        group_kind::numbered, s.substr(0, first_end + 1), value_of(s.substr(first_end + 1)), {}};
     return true;
 }
 
@@ -125,7 +126,7 @@ pin_group group_of(std::string_view name) {
     }
     s = shown_name(s);
     pin_group group;
-    if (port_of(s, group) || bank_of(s, group)) return group;
+    if (bank_of(s, group) || port_of(s, group)) return group;
     std::size_t i = 0;
     while (i < s.size() && (is_letter(s[i]) || s[i] == '_' || s[i] == '.')) ++i;
     if (i == 0 || i == s.size() || !is_digit(s[i])) return {group_kind::named, s, 0, {}};
