@@ -246,7 +246,8 @@ std::optional<symbol> draw_klc(const symbol_request& request, const layout_rules
     for (symbol_pin& pin : result.pins) pin.length = length;
     std::int64_t top = 0;
     for (std::size_t k = 0; k < plans.size(); ++k) {
-        const std::optional<unit_frame> frame = size_unit(plans[k], result, length, rules.name_width);
+        const std::optional<unit_frame> frame =
+            size_unit(plans[k], result, length, rules.name_width);
         if (!frame) return std::nullopt;
         place_rows(plans[k], *frame, length, result);
         const std::int32_t w = coord(frame->half_width), h = coord(frame->half_height);
