@@ -383,16 +383,30 @@ private:
     std::string path_;
 };
 
-// Writes and closes `file`; 0 on success, else the errno of the first
-// failure. `too_long` tells whether the text written has a line KiCad
-// cannot read.
-int write_out(std::FILE* file, const new_text& text, bool& too_long) {
+// Writes, syncs and closes `file`; 0 on success, else the errno of the
+// first failure. `too_long` tells whether the text written has a line
+// KiCad cannot read.
+int write_out(std::FILE* file, const new_text& text, int (*sync)(int), bool& too_long) {
     text_sink out(file);
     text.write(out);
     int error = out.flush() ? 0 : out.error();
     if (error == 0) too_long = written_line_over(::fileno(file), longest_kicad_line);
+    // Without it a crash soon after the rename can leave the name on an
+    // empty file: the rename may reach the disk before the bytes do.
+    if (error == 0 && !too_long && sync(::fileno(file)) != 0) error = errno != 0 ? errno : EIO;
     errno = 0;
     if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    return error;
+}
+
+// Makes the rename into `folder` last. A folder that cannot be opened, or
+// whose file system cannot sync a folder (EINVAL), has only the rename to
+// rely on, as before. 0 or the errno.
+int sync_folder(const std::string& folder, int (*sync)(int)) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int error = sync(fd) == 0 || errno == EINVAL ? 0 : errno != 0 ? errno : EIO;
+    ::close(fd);
     return error;
 }
 
@@ -400,7 +414,7 @@ int write_out(std::FILE* file, const new_text& text, bool& too_long) {
 // `old` is the file as it was looked at; when its text was `read`, it must
 // still be there, unchanged, when the new one takes its place.
 std::string replace_file(const std::string& target, const new_text& text, const file_identity& old,
-                         bool read) {
+                         bool read, int (*sync)(int)) {
     temporary_file temporary;
     std::FILE* file = temporary.create(target);
     if (!file) return reason(errno);
@@ -426,12 +440,15 @@ std::string replace_file(const std::string& target, const new_text& text, const 
     if (error != 0) {
         std::fclose(file);
     } else {
-        error = write_out(file, text, too_long);
+        error = write_out(file, text, sync, too_long);
     }
     if (read && (state.lost_bytes || !old.still_there(target))) return changed_meanwhile;
     if (error != 0) return reason(error);
     if (too_long) return "KiCad cannot read lines over 1,000,000 bytes";
     if (const int renamed = temporary.rename_to(target)) return reason(renamed);
+    // The new library is in place by now; a failure here says that it may
+    // not outlive a crash.
+    if (const int unsynced = sync_folder(folder_of(target), sync)) return reason(unsynced);
     return {};
 }
 
@@ -471,7 +488,7 @@ std::optional<failure> save_library(const library_request& request, const symbol
         if (old.exists)
             if (std::string refusal = cannot_replace(old.info); !refusal.empty())
                 return outcome(failure_kind::cannot_write, refusal);
-        return outcome(failure_kind::cannot_write, replace_file(target, text, old, false));
+        return outcome(failure_kind::cannot_write, replace_file(target, text, old, false, request.sync));
     }
 
     folder_lock lock;
@@ -491,7 +508,7 @@ std::optional<failure> save_library(const library_request& request, const symbol
             return other;
         text.old = library;
     }
-    std::string why = replace_file(target, text, old, true);
+    std::string why = replace_file(target, text, old, true, request.sync);
     const bool read_failure = why == changed_meanwhile || why.starts_with("KiCad cannot");
     return outcome(read_failure ? failure_kind::cannot_add : failure_kind::cannot_write, why);
 }
