@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "library/kicad_sym.h"
@@ -383,6 +385,72 @@ private:
     std::string path_;
 };
 
+// The value of the extended attribute `name` of `path`, or nullopt.
+std::optional<std::string> attribute(const std::string& path, const char* name) {
+    std::string value;
+    for (;;) {
+        const ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+        if (size < 0) return std::nullopt;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return value;
+        }
+        if (errno != ERANGE) return std::nullopt;  // grown meanwhile: ask again
+    }
+}
+
+// The names of the extended attributes of `path`, each ending in a NUL;
+// none where the file system keeps none.
+std::string attribute_names(const std::string& path) {
+    std::string names;
+    for (;;) {
+        const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+        if (size <= 0) return {};
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::listxattr(path.c_str(), names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return names;
+        }
+        if (errno != ERANGE) return {};
+    }
+}
+
+constexpr const char* access_list = "system.posix_acl_access";
+
+// Gives the temporary file `fd` what says who may use the library at
+// `path`: its owner where the process may set it, its mode, its access
+// list and its user attributes, before any byte is written, so the new
+// text is never open to more people, or fewer, than the old. Empty, or
+// why not. Security labels go over where the system lets them, and are
+// otherwise the system's to give.
+std::string take_on_access(int fd, const std::string& path, const struct stat& info) {
+    // The owner goes first, as a change of owner may clear mode bits.
+    if (::fchown(fd, info.st_uid, info.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0) {
+        // Neither owner nor group is the process's to give: the file stays its own.
+    }
+    if (::fchmod(fd, info.st_mode & 07777) != 0) return reason(errno);
+    bool listed = false;
+    const std::string names = attribute_names(path);
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+        const char* const name = names.c_str() + at;
+        const std::string_view word(name);
+        const bool needed = word == access_list || word.starts_with("user.");
+        if (!needed && !word.starts_with("security.")) continue;
+        listed = listed || word == access_list;
+        const std::optional<std::string> value = attribute(path, name);
+        const bool kept = value && ::fsetxattr(fd, name, value->data(), value->size(), 0) == 0;
+        if (needed && !kept) return "its access list cannot be kept";
+    }
+    // Else one the folder's default access list gave the new file goes.
+    if (!listed && ::fremovexattr(fd, access_list) != 0 && errno != ENODATA && errno != ENOTSUP)
+        return "its access list cannot be kept";
+    return {};
+}
+
 // Writes, syncs and closes `file`; 0 on success, else the errno of the
 // first failure. `too_long` tells whether the text written has a line
 // KiCad cannot read.
@@ -420,29 +488,18 @@ std::string replace_file(const std::string& target, const new_text& text, const 
     if (!file) return reason(errno);
     const int fd = ::fileno(file);
 
-    // Before any byte is written, so the new text is never readable by more
-    // people than the library it replaces. The owner goes first, as a
-    // change of owner may clear mode bits; one the process may not give
-    // stays its own.
-    int error = 0;
-    if (old.exists) {
-        if (::fchown(fd, old.info.st_uid, old.info.st_gid) != 0 &&
-            ::fchown(fd, static_cast<uid_t>(-1), old.info.st_gid) != 0) {
-            // Neither owner nor group is the process's to give: the file stays its own.
-        }
-        if (::fchmod(fd, old.info.st_mode & 07777) != 0) error = errno;
-    }
-
+    std::string refusal = old.exists ? take_on_access(fd, target, old.info) : std::string();
     // The text arrives in large blocks already; stdio's own buffer would
     // only split them.
     std::setvbuf(file, nullptr, _IONBF, 0);
     bool too_long = false;
-    if (error != 0) {
+    int error = 0;
+    if (!refusal.empty())
         std::fclose(file);
-    } else {
+    else
         error = write_out(file, text, sync, too_long);
-    }
     if (read && (state.lost_bytes || !old.still_there(target))) return changed_meanwhile;
+    if (!refusal.empty()) return refusal;
     if (error != 0) return reason(error);
     if (too_long) return "KiCad cannot read lines over 1,000,000 bytes";
     if (const int renamed = temporary.rename_to(target)) return reason(renamed);
