@@ -71,7 +71,20 @@ struct handler_state {
 };
 handler_state state{};
 
-constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default ends the run, but for SIGKILL and SIGSTOP,
+// which cannot be caught, SIGXFSZ and SIGBUS, which a save handles, and
+// the faults of the program itself (SIGSEGV, SIGFPE, SIGILL).
+constexpr int named_fatal_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGXCPU,
+                                       SIGALRM, SIGUSR1, SIGUSR2, SIGPROF,   SIGVTALRM,
+                                       SIGPIPE, SIGPOLL, SIGSYS,  SIGTRAP,   SIGABRT};
+
+// Each of them and every real-time signal, whose number the C library
+// decides at run time.
+template <typename Visit>
+void for_each_fatal_signal(Visit visit) {
+    for (int signal : named_fatal_signals) visit(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
+}
 
 // The run dies of the signal, as whoever sent it expects, but first takes
 // its temporary file with it.
@@ -107,24 +120,25 @@ extern "C" void on_bus_error(int signal, siginfo_t* info, void*) {
 sigset_t interrupt_set() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : interrupts) sigaddset(&set, signal);
+    for_each_fatal_signal([&](int signal) { sigaddset(&set, signal); });
     return set;
 }
 
-// The signal handling of one save, undone when it ends. A signal the
-// caller ignores stays ignored. A file size limit reads as a failed write
+// The signal handling of one save, undone when it ends: any signal that
+// would end the run removes the temporary file first. A signal the caller
+// ignores stays ignored (nohup). A file size limit reads as a failed write
 // (EFBIG) rather than killing the run.
 class signal_watch {
 public:
     signal_watch() {
-        for (std::size_t k = 0; k < std::size(interrupts); ++k) {
-            ::sigaction(interrupts[k], nullptr, &old_[k]);
-            if (old_[k].sa_handler == SIG_IGN) continue;
+        for_each_fatal_signal([this](int signal) {
+            ::sigaction(signal, nullptr, &old_[signal]);
+            if (old_[signal].sa_handler == SIG_IGN) return;
             struct sigaction action {};
             action.sa_handler = on_interrupt;
             sigfillset(&action.sa_mask);
-            ::sigaction(interrupts[k], &action, nullptr);
-        }
+            ::sigaction(signal, &action, nullptr);
+        });
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         ::sigaction(SIGXFSZ, &ignore, &old_file_size_);
@@ -135,8 +149,7 @@ public:
         state.page_size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     }
     ~signal_watch() {
-        for (std::size_t k = 0; k < std::size(interrupts); ++k)
-            ::sigaction(interrupts[k], &old_[k], nullptr);
+        for_each_fatal_signal([this](int signal) { ::sigaction(signal, &old_[signal], nullptr); });
         ::sigaction(SIGXFSZ, &old_file_size_, nullptr);
         ::sigaction(SIGBUS, &old_bus_, nullptr);
     }
@@ -144,7 +157,7 @@ public:
     signal_watch& operator=(const signal_watch&) = delete;
 
 private:
-    struct sigaction old_[std::size(interrupts)];
+    struct sigaction old_[NSIG];  // by signal number
     struct sigaction old_file_size_;
     struct sigaction old_bus_;
 };

@@ -274,15 +274,23 @@ private:
 constexpr std::size_t large_size = 48 << 20;
 
 // An interrupted run dies of its signal, as a shell loop or xargs expects,
-// and takes its temporary file with it.
+// and takes its temporary file with it, whichever signal would end it.
 TEST_F(guarding_a_library, removes_its_temporary_file_when_interrupted) {
     const std::string library = large_kicad(large_size);
     write_file("big.kicad_sym", library);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const int signals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGXCPU, SIGALRM,
+                           SIGUSR1,   SIGUSR2, SIGPROF, SIGVTALRM, SIGPIPE, SIGPOLL,
+                           SIGSYS,    SIGTRAP, SIGABRT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+    for (const int signal : signals) {
         SCOPED_TRACE(signal);
         const temporary_watch watch;
         const testing::run_result result = spawn_program(
-            {"--quiet", "--library", "big.kicad_sym", "a"}, [signal] { std::signal(signal, SIG_DFL); },
+            {"--quiet", "--library", "big.kicad_sym", "a"},
+            [signal] {
+                std::signal(signal, SIG_DFL);
+                const struct rlimit no_core {0, 0};  // SIGQUIT and others would leave one
+                ::setrlimit(RLIMIT_CORE, &no_core);
+            },
             [&](pid_t child) {
                 watch.wait();
                 ::kill(child, signal);
@@ -291,6 +299,28 @@ TEST_F(guarding_a_library, removes_its_temporary_file_when_interrupted) {
         EXPECT_EQ(entries("."), std::vector<std::string>{"big.kicad_sym"});
     }
     EXPECT_EQ(read_file("big.kicad_sym"), library);
+}
+
+// A signal the user ignores (nohup) stays ignored through the save.
+TEST_F(guarding_a_library, leaves_an_ignored_signal_ignored) {
+    write_file("big.kicad_sym", large_kicad(large_size));
+    for (const int signal : {SIGHUP, SIGUSR1, SIGPIPE}) {
+        SCOPED_TRACE(signal);
+        // Appended, not added up: GCC 12 misreads operator+ on strings here.
+        const std::string name = std::string("s").append(std::to_string(signal));
+        const temporary_watch watch;
+        const testing::run_result result = spawn_program(
+            {"--quiet", "--name", name, "--library", "big.kicad_sym", "a"},
+            [signal] { std::signal(signal, SIG_IGN); },
+            [&](pid_t child) {
+                watch.wait();
+                ::kill(child, signal);
+            });
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(read_file("big.kicad_sym").find("(symbol \"" + name + "\""),
+                  std::string::npos);
+        EXPECT_EQ(entries("."), std::vector<std::string>{"big.kicad_sym"});
+    }
 }
 
 // Another program changes the library after the run read it: cut short
