@@ -9,33 +9,7 @@ namespace pinwright {
 
 namespace {
 
-option_effect rejected(std::string text) { return {{}, std::move(text)}; }
-
-// The bytes of the well-formed UTF-8 character `text` starts with (no
-// overlong forms, surrogates or values beyond U+10FFFF), or 0.
-std::size_t utf8_length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else
-        return 0;
-    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    return length;
-}
+option_effect rejected(std::string text) { return {{}, rejection(std::move(text))}; }
 
 // Both formats hold the device name in a quoted field, and the legacy one
 // reads a leading "~" on it as "value hidden", naming another symbol.
@@ -107,11 +81,11 @@ option_effect take_klc(std::string_view, run_settings& settings) {
 
 // A field's text goes in a quoted string of either format, which cannot hold
 // a '"' or a control character; both formats are UTF-8.
-std::optional<std::string> field_refusal(std::string_view value) {
+std::optional<failure> field_refusal(std::string_view value) {
     std::string shown;
     bool refused = false;
     for (std::size_t i = 0; i < value.size();) {
-        const std::size_t length = utf8_length(value.substr(i));
+        const std::size_t length = utf8_sequence(value, i);
         const unsigned char c = static_cast<unsigned char>(value[i]);
         if (length == 0 || c == '"' || c < 0x20 || c == 0x7F) {
             static constexpr char hex[] = "0123456789ABCDEF";
@@ -126,7 +100,7 @@ std::optional<std::string> field_refusal(std::string_view value) {
         i += length;
     }
     if (!refused) return std::nullopt;
-    return "Field value cannot hold that character: " + quoted(shown);
+    return rejection("Field value cannot hold that character: " + quoted(shown));
 }
 
 option_effect take_reference(std::string_view prefix, run_settings& settings) {
@@ -146,7 +120,7 @@ option_effect take_reference(std::string_view prefix, run_settings& settings) {
 option_effect take_field(std::string_view value, std::string_view option_word, bool kicad_only,
                          run_settings& settings, std::string_view& field) {
     if (value.empty()) return {};
-    if (auto refusal = field_refusal(value)) return rejected(std::move(*refusal));
+    if (std::optional<failure> refusal = field_refusal(value)) return {{}, std::move(refusal)};
     if (kicad_only && settings.format == library_format::legacy)
         return rejected(std::string(option_word) + " needs a .kicad_sym library");
     field = value;
@@ -288,7 +262,7 @@ options_outcome read_options(arguments args, const found_options& found, run_set
         option_effect effect = o.take(value, settings);
         if (!effect.warning.empty()) outcome.warning = effect.warning;
         if (effect.rejection) {
-            outcome.rejection = rejection(std::move(*effect.rejection));
+            outcome.rejection = std::move(effect.rejection);
             return outcome;
         }
         settings.start += o.takes_value ? 2 : 1;

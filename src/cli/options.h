@@ -18,7 +18,7 @@ namespace pinwright {
 // rejection that ends it.
 struct option_effect {
     std::string_view warning;
-    std::optional<std::string> rejection;
+    std::optional<failure> rejection;
 };
 
 // One option of the command line. Every part of the program that knows the
@@ -48,10 +48,8 @@ struct found_options {
 
 found_options find_options(arguments args);
 
-struct options_outcome {
-    std::string_view warning;         // one line to show, or empty
-    std::optional<failure> rejection;  // set when the run must stop
-};
+// All the options' effect on the run: the last warning, the first rejection.
+using options_outcome = option_effect;
 
 // Fills the settings from the options found, option after option in table
 // order, each with its checks. Options may stand anywhere; start counts the
