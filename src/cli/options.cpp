@@ -14,26 +14,7 @@ option_effect rejected(std::string text) { return {{}, rejection(std::move(text)
 // KiCad's check of a symbol name refuses these, and with the name the
 // whole library.
 bool kicad_refuses(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return c == '<' || c == '>' || byte < 0x20 || byte == 0x7F;
-}
-
-// `text`, UTF-8 already, with its control bytes written \xHH, so that a
-// message shows them rather than lets them act on the terminal.
-std::string shown_controls(std::string_view text) {
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            shown += c;
-            continue;
-        }
-        constexpr char digits[] = "0123456789ABCDEF";
-        shown += "\\x";
-        shown += digits[byte >> 4];
-        shown += digits[byte & 15];
-    }
-    return shown;
+    return c == '<' || c == '>' || is_control(static_cast<unsigned char>(c));
 }
 
 // Both formats hold the device name in a quoted field, and the legacy one
@@ -47,8 +28,8 @@ option_effect take_name(std::string_view name, run_settings& settings) {
     if (!is_utf8(name))
         return rejected("Device name must be UTF-8 text: " + quoted(shown_bytes(name)));
     if (const auto at = std::find_if(name.begin(), name.end(), kicad_refuses); at != name.end())
-        return rejected("Device name cannot contain " + quoted(shown_controls({at, 1})) + ": " +
-                        quoted(shown_controls(name)));
+        return rejected("Device name cannot contain " + quoted(shown_bytes({at, 1}, is_control)) +
+                        ": " + quoted(shown_bytes(name, is_control)));
     settings.name = name;
     settings.libname = std::string(name) + ".lib";
     return {};

@@ -24,8 +24,7 @@ void write_comment(text_sink& out, std::string_view name) {
 // converts it from the old overbar markup, where "~~" is a "~". A text
 // that holds "~{" it takes for one converted already and keeps as it is.
 void write_field_text(text_sink& out, std::string_view text) {
-    const std::string_view doubled =
-        text.find("~{") == std::string_view::npos ? "\\~" : "\\";
+    const std::string_view doubled = text.find("~{") == std::string_view::npos ? "\\~" : "\\";
     for (std::size_t from = 0;;) {
         const std::size_t at = text.find_first_of(doubled, from);
         out << text.substr(from, at - from);
@@ -38,9 +37,9 @@ void write_field_text(text_sink& out, std::string_view text) {
 void write_field(text_sink& out, int index, const symbol_field& field) {
     out << 'F' << static_cast<std::int32_t>(index) << " \"";
     write_field_text(out, field.text);
-    out << "\" " << field.at.x
-        << ' ' << field.at.y << ' ' << field.size << ' ' << (field.vertical ? 'V' : 'H') << ' '
-        << (field.visible ? 'V' : 'I') << ' ' << field.justify << " C";
+    out << "\" " << field.at.x << ' ' << field.at.y << ' ' << field.size << ' '
+        << (field.vertical ? 'V' : 'H') << ' ' << (field.visible ? 'V' : 'I') << ' '
+        << field.justify << " C";
     out.end_line();
 }
 

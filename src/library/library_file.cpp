@@ -80,9 +80,9 @@ handler_state state{};
 // The signals whose default ends the run, but for SIGKILL and SIGSTOP,
 // which cannot be caught, SIGXFSZ and SIGBUS, which a save handles, and
 // the faults of the program itself (SIGSEGV, SIGFPE, SIGILL).
-constexpr int named_fatal_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGXCPU,
-                                       SIGALRM, SIGUSR1, SIGUSR2, SIGPROF,   SIGVTALRM,
-                                       SIGPIPE, SIGPOLL, SIGSYS,  SIGTRAP,   SIGABRT};
+constexpr int named_fatal_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGXCPU,
+                                       SIGALRM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM,
+                                       SIGPIPE, SIGPOLL, SIGSYS,  SIGTRAP, SIGABRT};
 
 // Each of them and every real-time signal, whose number the C library
 // decides at run time.
@@ -492,7 +492,8 @@ int write_out(std::FILE* file, const new_text& text, int (*sync)(int), bool& too
 // whose file system cannot sync a folder (EINVAL), has only the rename to
 // rely on. 0 or the errno.
 int sync_folder(const std::string& folder, int (*sync)(int)) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return 0;
     int error = sync(fd) == 0 || errno == EINVAL ? 0 : errno != 0 ? errno : EIO;
     ::close(fd);
