@@ -257,9 +257,9 @@ TEST_F(installing, packs_a_debian_package_with_its_fields_and_dependencies) {
     for (const char* field : {"Maintainer", "Homepage"})
         EXPECT_NE(shell("dpkg-deb -f " + deb + " " + field).output, "\n") << field;
     EXPECT_NE(shell("dpkg-deb -f " + deb + " Description").output.find("KiCad"), std::string::npos);
-#if !defined(__SANITIZE_ADDRESS__)  // a sanitizer build depends on its runtimes as well
-    expect_only_the_runtimes(shell("dpkg-deb -f " + deb + " Depends").output);
-#endif
+    // A sanitizer build depends on the sanitizers' runtimes as well.
+    if (!testing::address_sanitized)
+        expect_only_the_runtimes(shell("dpkg-deb -f " + deb + " Depends").output);
 }
 
 // The lines of LICENSE from its permission notice on, as a copyright file
