@@ -3,39 +3,13 @@
 #include <algorithm>
 #include <charconv>
 
-#include "library/kicad_sym.h"
+#include "library/kicad_dialect.h"
 
 namespace pinwright {
 
 namespace {
 
-option_effect rejected(std::string text) { return {{}, std::move(text)}; }
-
-// The bytes of the well-formed UTF-8 character `text` starts with (no
-// overlong forms, surrogates or values beyond U+10FFFF), or 0.
-std::size_t utf8_length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else
-        return 0;
-    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    return length;
-}
+option_effect rejected(std::string text) { return {{}, rejection(std::move(text))}; }
 
 // Both formats hold the device name in a quoted field, and the legacy one
 // reads a leading "~" on it as "value hidden", naming another symbol.
@@ -53,14 +27,9 @@ option_effect take_name(std::string_view name, run_settings& settings) {
 }
 
 option_effect take_type(std::string_view keyword, run_settings& settings) {
-    static constexpr std::pair<std::string_view, symbol_layout> layouts[] = {
-        {"DIL", symbol_layout::DIL},
-        {"QUAD", symbol_layout::QUAD},
-        {"LINE", symbol_layout::LINE},
-        {"BLOCK", symbol_layout::BLOCK}};
-    for (const auto& [word, layout] : layouts) {
-        if (equals_ignore_case(keyword, word)) {
-            settings.type = layout;
+    for (const layout_entry& entry : layout_table()) {
+        if (equals_ignore_case(keyword, entry.word)) {
+            settings.type = entry.layout;
             return {};
         }
     }
@@ -107,11 +76,11 @@ option_effect take_klc(std::string_view, run_settings& settings) {
 
 // A field's text goes in a quoted string of either format, which cannot hold
 // a '"' or a control character; both formats are UTF-8.
-std::optional<std::string> field_refusal(std::string_view value) {
+std::optional<failure> field_refusal(std::string_view value) {
     std::string shown;
     bool refused = false;
     for (std::size_t i = 0; i < value.size();) {
-        const std::size_t length = utf8_length(value.substr(i));
+        const std::size_t length = utf8_sequence(value, i);
         const unsigned char c = static_cast<unsigned char>(value[i]);
         if (length == 0 || c == '"' || c < 0x20 || c == 0x7F) {
             static constexpr char hex[] = "0123456789ABCDEF";
@@ -126,7 +95,7 @@ std::optional<std::string> field_refusal(std::string_view value) {
         i += length;
     }
     if (!refused) return std::nullopt;
-    return "Field value cannot hold that character: " + quoted(shown);
+    return rejection("Field value cannot hold that character: " + quoted(shown));
 }
 
 option_effect take_reference(std::string_view prefix, run_settings& settings) {
@@ -146,7 +115,7 @@ option_effect take_reference(std::string_view prefix, run_settings& settings) {
 option_effect take_field(std::string_view value, std::string_view option_word, bool kicad_only,
                          run_settings& settings, std::string_view& field) {
     if (value.empty()) return {};
-    if (auto refusal = field_refusal(value)) return rejected(std::move(*refusal));
+    if (std::optional<failure> refusal = field_refusal(value)) return {{}, std::move(refusal)};
     if (kicad_only && settings.format == library_format::legacy)
         return rejected(std::string(option_word) + " needs a .kicad_sym library");
     field = value;
@@ -179,12 +148,24 @@ option_effect take_kicad_version(std::string_view value, run_settings& settings)
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), release);
     if (error != std::errc() || end != value.data() + value.size() ||
         std::to_string(release) != value || kicad_file_version(release) == 0)
-        return rejected("--kicad_version must be 6, 7, 8, 9 or 10: " + quoted(value));
+        return rejected("--kicad_version must be " + kicad_releases(", ", " or ") + ": " +
+                        quoted(value));
     if (settings.format != library_format::kicad)
         return rejected("--kicad_version needs a .kicad_sym library");
     settings.kicad_release = release;
     return {};
 }
+
+std::string layout_words() {
+    std::string words;
+    for (const layout_entry& entry : layout_table()) {
+        if (!words.empty()) words += '|';
+        words += entry.word;
+    }
+    return words;
+}
+
+std::string release_numbers() { return kicad_releases("|", "|"); }
 
 // --help and --version end the run before the options are read.
 option_effect take_nothing(std::string_view, run_settings&) { return {}; }
@@ -192,7 +173,7 @@ option_effect take_nothing(std::string_view, run_settings&) { return {}; }
 constexpr option options[] = {
     {"--help", false, "", take_nothing},
     {"--name", true, "--name name_of_the_device   default: output", take_name},
-    {"--type", true, "--type (DIL|QUAD|LINE|BLOCK)  default: DIL", take_type},
+    {"--type", true, "--type ({})  default: DIL", take_type, layout_words},
     {"--quiet", false, "--quiet", take_quiet},
     {"--auto_pin_type", false, "--auto_pin_type", take_auto_types},
     {"--klc", false, "--klc   KiCad Library Conventions: 100-mil grid, 50-mil text", take_klc},
@@ -206,8 +187,8 @@ constexpr option options[] = {
     {"--description", true, "--description text   .kicad_sym only", take_description},
     {"--keywords", true, "--keywords text   .kicad_sym only", take_keywords},
     {"--fp_filters", true, "--fp_filters \"pattern pattern...\"", take_fp_filters},
-    {"--kicad_version", true, "--kicad_version 6|7|8|9|10   of a new .kicad_sym, default: 6",
-     take_kicad_version},
+    {"--kicad_version", true, "--kicad_version {}   of a new .kicad_sym, default: 6",
+     take_kicad_version, release_numbers},
     {"--version", false, "--version", take_nothing},
 };
 
@@ -246,6 +227,13 @@ found_options find_options(arguments args) {
     return found;
 }
 
+std::string help_line(const option& o) {
+    std::string line(o.help);
+    if (const std::size_t slot = line.find("{}"); o.choices && slot != std::string::npos)
+        line.replace(slot, 2, o.choices());
+    return line;
+}
+
 std::string help_text() {
     std::string text =
         "pinwright\n"
@@ -256,7 +244,7 @@ std::string help_text() {
         "\n"
         "options:\n";
     for (const option& o : options)
-        if (!o.help.empty()) text.append(o.help) += '\n';
+        if (!o.help.empty()) text.append(help_line(o)) += '\n';
     text +=
         "\n"
         "examples:\n"
@@ -266,80 +254,6 @@ std::string help_text() {
         "pinwright --name my_part --library my_parts.kicad_sym pin1 pin2 pin3 pin4\n"
         "pinwright --type BLOCK --name NE555 --library my_parts.kicad_sym --pins ne555.csv\n";
     return text;
-}
-
-std::string quoted(std::string_view text) {
-    std::string result(1, '"');
-    result += text;
-    result += '"';
-    return result;
-}
-
-bool holds_blank(std::string_view text) {
-    for (char c : text)
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') return true;
-    return false;
-}
-
-namespace {
-
-bool continues(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The length of the UTF-8 sequence that starts at `at`, 0 when none does.
-std::size_t sequence_at(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t k) {
-        return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
-    };
-    const unsigned lead = byte(0);
-    if (lead >= 0x01 && lead <= 0x7F) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return continues(byte(1)) ? 2 : 0;
-    // The second byte's range rules out overlong forms (E0, F0),
-    // surrogates (ED) and code points past U+10FFFF (F4).
-    unsigned low = 0x80, high = 0xBF;
-    std::size_t length = 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (!continues(byte(k))) return 0;
-    return length;
-}
-
-}  // namespace
-
-bool is_utf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = sequence_at(text, at);
-        if (length == 0) return false;
-        at += length;
-    }
-    return true;
-}
-
-std::string shown_bytes(std::string_view text) {
-    std::string shown;
-    for (std::size_t at = 0; at < text.size();) {
-        if (const std::size_t length = sequence_at(text, at); length != 0) {
-            shown.append(text.substr(at, length));
-            at += length;
-            continue;
-        }
-        constexpr char digits[] = "0123456789ABCDEF";
-        const auto c = static_cast<unsigned char>(text[at++]);
-        shown += "\\x";
-        shown += digits[c >> 4];
-        shown += digits[c & 15];
-    }
-    return shown;
 }
 
 options_outcome read_options(arguments args, const found_options& found, run_settings& settings) {
@@ -362,7 +276,7 @@ options_outcome read_options(arguments args, const found_options& found, run_set
         option_effect effect = o.take(value, settings);
         if (!effect.warning.empty()) outcome.warning = effect.warning;
         if (effect.rejection) {
-            outcome.rejection = rejection(std::move(*effect.rejection));
+            outcome.rejection = std::move(effect.rejection);
             return outcome;
         }
         settings.start += o.takes_value ? 2 : 1;
