@@ -56,14 +56,14 @@ install(FILES completion/pinwright.bash RENAME pinwright
 install(FILES LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT notices)
 
 # Debian's copyright file in its machine-readable form, with the licence
-# and the holders taken from LICENSE, the one place they are written.
+# and the holders taken from LICENSE, the one place they are written; the
+# licence's lines are indented by one space there, "." for an empty one.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
-file(READ LICENSE license)
-string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)\n\n(.+[^\n])" license "${license}")
+file(READ LICENSE licence)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)\n\n(.+[^\n])" licence "${licence}")
 set(PINWRIGHT_COPYRIGHT "${CMAKE_MATCH_1}")
-string(REPLACE "\n\n" "\n.\n" license_text "${CMAKE_MATCH_2}")
-string(REPLACE "\n" "\n " license_text " ${license_text}")
-set(PINWRIGHT_LICENSE_TEXT "${license_text}")
+string(REPLACE "\n\n" "\n.\n" licence "${CMAKE_MATCH_2}")
+string(REPLACE "\n" "\n " PINWRIGHT_LICENSE_TEXT " ${licence}")
 configure_file(packaging/copyright.in copyright @ONLY)
 # Only its own revision is Debian's to describe; the date follows
 # SOURCE_DATE_EPOCH where that is set.
