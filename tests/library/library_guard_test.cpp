@@ -301,25 +301,24 @@ TEST_F(guarding_a_library, removes_its_temporary_file_when_interrupted) {
     EXPECT_EQ(read_file("big.kicad_sym"), library);
 }
 
-// A signal the user ignores (nohup) stays ignored through the save.
-TEST_F(guarding_a_library, leaves_an_ignored_signal_ignored) {
-    write_file("big.kicad_sym", large_kicad(large_size));
-    for (const int signal : {SIGHUP, SIGUSR1, SIGPIPE}) {
+// A signal the caller ignores stays ignored: under nohup a hang-up must
+// not end a save, nor an interrupt a job that a shell started in the
+// background.
+TEST_F(guarding_a_library, saves_through_a_signal_it_was_told_to_ignore) {
+    const std::string library = large_kicad(large_size);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGPIPE}) {
         SCOPED_TRACE(signal);
-        // Appended, not added up: GCC 12 misreads operator+ on strings here.
-        const std::string name = std::string("s").append(std::to_string(signal));
+        write_file("big.kicad_sym", library);
         const temporary_watch watch;
         const testing::run_result result = spawn_program(
-            {"--quiet", "--name", name, "--library", "big.kicad_sym", "a"},
-            [signal] { std::signal(signal, SIG_IGN); },
+            {"--quiet", "--library", "big.kicad_sym", "a"}, [signal] { std::signal(signal, SIG_IGN); },
             [&](pid_t child) {
                 watch.wait();
                 ::kill(child, signal);
             });
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_NE(read_file("big.kicad_sym").find("(symbol \"" + name + "\""),
-                  std::string::npos);
         EXPECT_EQ(entries("."), std::vector<std::string>{"big.kicad_sym"});
+        EXPECT_NE(read_file("big.kicad_sym").find("(symbol \"output\""), std::string::npos);
     }
 }
 
