@@ -163,13 +163,14 @@ void draw(std::string_view table, drawn_table& drawn) {
     request.pins = drawn.list.pins;
     request.max_name_strlen = drawn.list.max_name_strlen;
     request.unit_names = drawn.list.units;
-    drawn.sym = build_symbol(request);
+    drawn.sym.emplace();
+    if (build_symbol(request, *drawn.sym)) drawn.sym.reset();
 }
 
 symbol symbol_of(const pins_in_order& given) {
-    std::optional<symbol> sym = build_symbol(given.request);
-    EXPECT_TRUE(sym);
-    return sym ? *sym : symbol{};
+    symbol sym;
+    EXPECT_FALSE(build_symbol(given.request, sym));
+    return sym;
 }
 
 }  // namespace pinwright::testing

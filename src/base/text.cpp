@@ -19,8 +19,9 @@ namespace {
 
 bool continues(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// The length of the UTF-8 sequence that starts at `at`, 0 when none does.
-std::size_t sequence_at(std::string_view text, std::size_t at) {
+}  // namespace
+
+std::size_t utf8_sequence(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t k) {
         return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
     };
@@ -48,21 +49,20 @@ std::size_t sequence_at(std::string_view text, std::size_t at) {
     return length;
 }
 
-}  // namespace
-
 bool is_utf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = sequence_at(text, at);
+        const std::size_t length = utf8_sequence(text, at);
         if (length == 0) return false;
         at += length;
     }
     return true;
 }
 
-std::string shown_bytes(std::string_view text) {
+std::string shown_bytes(std::string_view text, bool (*also)(unsigned char)) {
     std::string shown;
     for (std::size_t at = 0; at < text.size();) {
-        if (const std::size_t length = sequence_at(text, at); length != 0) {
+        const std::size_t length = utf8_sequence(text, at);
+        if (length != 0 && !(also && also(static_cast<unsigned char>(text[at])))) {
             shown.append(text.substr(at, length));
             at += length;
             continue;

@@ -103,14 +103,15 @@ int run_checked(arguments args, const console& io) {
                                       std::string(pin.name) + " to stand on",
                                   std::string(*settings.pin_table), pin.line});
     }
-    const std::optional<symbol> sym = build_symbol(request);
-    if (!sym)
-        return reject(io, "Symbol too large: its coordinates would not fit the library format");
+    symbol sym;
+    if (const std::optional<failure> refused = build_symbol(request, sym))
+        return report(io, *refused);
 
     if (!settings.quiet) say(io.out, "Saving library to: " + settings.libname);
     const library_request library{settings.libname, settings.format, settings.add_to_library,
                                   settings.kicad_release};
-    if (const std::optional<failure> failed = save_library(library, *sym)) return report(io, *failed);
+    if (const std::optional<failure> failed = save_library(library, sym))
+        return report(io, *failed);
     return 0;
 }
 

@@ -18,7 +18,7 @@ namespace pinwright {
 // rejection that ends it.
 struct option_effect {
     std::string_view warning;
-    std::optional<std::string> rejection;
+    std::optional<failure> rejection;
 };
 
 // One option of the command line. Every part of the program that knows the
@@ -33,6 +33,9 @@ struct option {
     // Records the option in the settings; `value` is empty for an option
     // that takes none.
     option_effect (*take)(std::string_view value, run_settings& settings);
+    // The words the value may be, for the "{}" of `help`, from the table
+    // that knows them; null for a free value.
+    std::string (*choices)() = nullptr;
 };
 
 std::span<const option> option_table();
@@ -48,15 +51,16 @@ struct found_options {
 
 found_options find_options(arguments args);
 
-struct options_outcome {
-    std::string_view warning;         // one line to show, or empty
-    std::optional<failure> rejection;  // set when the run must stop
-};
+// All the options' effect on the run: the last warning, the first rejection.
+using options_outcome = option_effect;
 
 // Fills the settings from the options found, option after option in table
 // order, each with its checks. Options may stand anywhere; start counts the
 // argument slots they take, not where they are.
 options_outcome read_options(arguments args, const found_options& found, run_settings& settings);
+
+// The option's line in the help text.
+std::string help_line(const option& o);
 
 // The help text, from its fixed lines and the table's.
 std::string help_text();

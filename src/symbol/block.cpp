@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "symbol/geometry.h"
 #include "symbol/klc.h"
 #include "symbol/pin_groups.h"
@@ -121,7 +122,8 @@ bool is_system(std::string_view name) {
 }
 
 bool is_unconnected(std::string_view name) {
-    return equals_upper(name, "NC") || equals_upper(name, "DNC") || equals_upper(name, "N.C.");
+    return equals_ignore_case(name, "NC") || equals_ignore_case(name, "DNC") ||
+           equals_ignore_case(name, "N.C.");
 }
 
 bool drives(char type) { return type == 'O' || type == 'T' || type == 'C' || type == 'E'; }

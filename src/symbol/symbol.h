@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "symbol/geometry.h"
 #include "symbol/pin_types.h"
 
@@ -110,10 +111,10 @@ struct symbol {
     std::vector<symbol_pin> pins;
 };
 
-// The symbol the request asks for, in its layout. A pin's type is the one
-// the request gives, else classify_pin's. Nothing when the symbol's
+// Makes the symbol the request asks for, in its layout. A pin's type is the
+// one the request gives, else classify_pin's. The refusal when the symbol's
 // coordinates would go beyond what KiCad holds.
-std::optional<symbol> build_symbol(const symbol_request& request);
+std::optional<failure> build_symbol(const symbol_request& request, symbol& result);
 
 // BLOCK stands each pin a table hides on the first visible pin of its name
 // and type in its unit, as no wire could reach it anywhere else; the first
