@@ -53,6 +53,9 @@ constexpr std::string_view system_names[] = {
 // The name without overbar markup ("~{RESET}", "~RESET"), ASCII letters in
 // upper case, into `out`, whose storage the next name reuses.
 std::string_view upper_shown(std::string_view name, std::string& out) {
+    if (std::none_of(name.begin(), name.end(),
+                     [](char c) { return c == '~' || (c >= 'a' && c <= 'z'); }))
+        return name;
     out.clear();
     int open = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -184,19 +187,12 @@ struct unit_groups {
     }
 };
 
-struct group_hash {
-    std::size_t operator()(const std::pair<group_kind, std::string_view>& k) const {
-        return std::hash<std::string_view>{}(k.second) ^ static_cast<std::size_t>(k.first);
-    }
-};
-
-// Pins of one name and type that stand on one edge share its first pin's
+// Pins of one name and type that stand on one edge share the first one's
 // place (S4.3): supplies, power outputs and passive pins, but not ball
 // numbers, whose stacks KiCad's checker warns about.
-bool stacks(const symbol_pin& pin, const symbol_pin& leader) {
+bool may_stack(const symbol_pin& pin) {
     const char t = pin.type;
-    return (t == 'W' || t == 'w' || t == 'P') && is_decimal(pin.number) &&
-           is_decimal(leader.number);
+    return (t == 'W' || t == 'w' || t == 'P') && is_decimal(pin.number);
 }
 
 void stack_on(symbol& sym, std::uint32_t pin, std::uint32_t leader, unit_plan& plan) {
@@ -254,18 +250,79 @@ std::optional<std::uint32_t> find(const first_of_name& first, const namesake_key
 
 // ---- The unit's pins, their groups and their order along an edge
 
-// Everything a unit's pins need to be placed and ordered.
+// A table of values (indices) by a key the caller hashes and compares,
+// open-addressed in one block that serves unit after unit: a unit of a
+// hundred pins takes no allocation of its own.
+struct flat_index {
+    std::vector<std::uint32_t> slots;  // 1 + the value, 0 for none
+
+    void reset(std::size_t values) {
+        std::size_t size = 16;
+        while (size < 2 * values) size *= 2;
+        slots.assign(size, 0);
+    }
+
+    // The value of the key `same` recognises, after putting `value` in
+    // its place when there is none.
+    template <typename same_key>
+    std::uint32_t find_or_add(std::size_t hash, same_key same, std::uint32_t value) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            if (slots[at] == 0) {
+                slots[at] = value + 1;
+                return value;
+            }
+            if (same(slots[at] - 1)) return slots[at] - 1;
+        }
+    }
+};
+
+std::size_t hash_of(std::string_view text, std::size_t seed) {
+    std::size_t h = 1469598103934665603u ^ seed;
+    for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    return h;
+}
+
+// A run of shared pins of one group, in its own order.
+struct run {
+    std::size_t begin;
+    std::size_t end;
+    std::size_t size() const { return end - begin; }
+};
+
+// Everything a unit's pins need to be placed and ordered. One serves every
+// unit in turn, so that its storage is taken once, not once a unit.
 struct unit_pins {
     std::vector<entry> entries;
     unit_groups groups;
-    std::unordered_map<std::pair<group_kind, std::string_view>, std::uint32_t, group_hash> ids;
+    flat_index ids;    // of each group, by kind and key
+    flat_index first;  // of each name and type, for stacking
+    std::vector<run> runs;
+    std::vector<std::uint32_t> on_side;  // pins of each group on a side
+    std::array<std::vector<entry>, 4> on_edge;
+    std::string upper;
+
+    void clear(std::size_t pins) {
+        entries.clear();
+        groups.all.clear();
+        ids.reset(pins);
+        first.reset(pins);
+        runs.clear();
+        for (std::vector<entry>& row : on_edge) row.clear();
+    }
 
     void add(std::uint32_t pin, const pin_group& g, place where, part in) {
-        const auto [at, added] =
-            ids.emplace(std::pair{g.kind, g.key}, static_cast<std::uint32_t>(groups.all.size()));
-        if (added) groups.all.push_back({g});
-        ++groups.all[at->second].pins;
-        entries.push_back({pin, at->second, g, where, in});
+        const auto next = static_cast<std::uint32_t>(groups.all.size());
+        const std::uint32_t id = ids.find_or_add(
+            hash_of(g.key, static_cast<std::size_t>(g.kind)),
+            [&](std::uint32_t known) {
+                return groups.all[known].first.kind == g.kind &&
+                       groups.all[known].first.key == g.key;
+            },
+            next);
+        if (id == next) groups.all.push_back({g});
+        ++groups.all[id].pins;
+        entries.push_back({pin, id, g, where, in});
     }
 };
 
@@ -284,9 +341,8 @@ struct edge_order {
             const std::uint32_t x = groups.all[a.group].rank, y = groups.all[b.group].rank;
             return left && a.in == part::grouped ? x > y : x < y;
         }
-        if (before_in_group(a.name, b.name)) return true;
-        if (before_in_group(b.name, a.name)) return false;
-        return a.pin < b.pin;
+        const int c = compare_in_group(a.name, b.name);
+        return c != 0 ? c < 0 : a.pin < b.pin;
     }
 };
 
@@ -314,13 +370,6 @@ void fill_row(std::vector<entry>& on_edge, const edge_order& order,
 
 // ---- Sharing between left and right
 
-// A run of shared pins of one group, in its own order.
-struct run {
-    std::size_t begin;
-    std::size_t end;
-    std::size_t size() const { return end - begin; }
-};
-
 // The places a run takes, with the empty place after a group of two or
 // more pins.
 std::size_t places(std::size_t pins) { return pins + (pins >= 2 ? 1 : 0); }
@@ -329,7 +378,7 @@ std::size_t places(std::size_t pins) { return pins + (pins >= 2 ? 1 : 0); }
 // side. Groups stay whole, but for one larger than half of all the side
 // places, which is cut where its pins' names change. The edges come out
 // nearest in places; a tie gives the second side the more.
-std::size_t cut(std::span<const run> runs, const std::vector<entry>& shared, std::size_t first,
+std::size_t cut(std::span<const run> runs, std::span<const entry> shared, std::size_t first,
                 std::size_t second) {
     std::size_t total = first + second;
     for (const run& r : runs) total += places(r.size());
@@ -354,15 +403,17 @@ std::size_t cut(std::span<const run> runs, const std::vector<entry>& shared, std
     return best;
 }
 
-// The places a side's own pins take, counting a gap per group.
-std::size_t own_places(const std::vector<entry>& entries, place side) {
-    std::size_t count = 0;
-    std::vector<std::uint32_t> seen;
-    for (const entry& e : entries)
-        if (e.where == side) ++count, seen.push_back(e.group);
-    std::sort(seen.begin(), seen.end());
-    for (std::size_t k = 0; k < seen.size(); ++k)
-        if (k > 0 && seen[k] == seen[k - 1] && (k < 2 || seen[k - 2] != seen[k])) ++count;
+// The places the left and right edges' own pins take, counting a gap per
+// group.
+std::array<std::size_t, 2> own_places(unit_pins& unit) {
+    std::array<std::size_t, 2> count{};
+    unit.on_side.assign(2 * unit.groups.all.size(), 0);
+    for (const entry& e : unit.entries) {
+        if (e.where != place::left && e.where != place::right) continue;
+        const std::size_t side = e.where == place::left ? 0 : 1;
+        ++count[side];
+        if (++unit.on_side[2 * e.group + side] == 2) ++count[side];
+    }
     return count;
 }
 
@@ -371,22 +422,23 @@ std::size_t own_places(const std::vector<entry>& entries, place side) {
 // inputs and references left, as KiCad draws an ATmega), else cut where the
 // edges come out nearest, the first groups on the right but for banks,
 // whose lowest goes left.
-void share(std::vector<entry>& entries, const unit_groups& groups, const symbol_request& request) {
-    std::vector<entry> shared;
-    for (const entry& e : entries)
-        if (e.where == place::shared) shared.push_back(e);
+void share(unit_pins& unit, const symbol_request& request) {
+    std::vector<run>& runs = unit.runs;
+    const unit_groups& groups = unit.groups;
+    const auto mine = std::partition(unit.entries.begin(), unit.entries.end(),
+                                     [](const entry& e) { return e.where != place::shared; });
+    const std::span<entry> shared(mine, unit.entries.end());
     if (shared.empty()) return;
-    std::erase_if(entries, [](const entry& e) { return e.where == place::shared; });
     std::sort(shared.begin(), shared.end(), edge_order{request, groups, false});
-    std::vector<run> runs;
     for (std::size_t begin = 0; begin < shared.size();) {
         std::size_t end = begin + 1;
         while (end < shared.size() && shared[end].group == shared[begin].group) ++end;
         runs.push_back({begin, end});
         begin = end;
     }
-    std::size_t left = own_places(entries, place::left);
-    std::size_t right = own_places(entries, place::right);
+    const std::array<std::size_t, 2> own = own_places(unit);
+    const std::size_t left = own[0];
+    std::size_t right = own[1];
     std::size_t ports = 0, port_places = 0;
     for (; ports < runs.size() && groups.all[shared[runs[ports].begin].group].port(); ++ports)
         port_places += places(runs[ports].size());
@@ -404,7 +456,6 @@ void share(std::vector<entry>& entries, const unit_groups& groups, const symbol_
     const place second = banks_left ? place::right : place::left;
     for (std::size_t k = 0; k < shared.size(); ++k)
         shared[k].where = k < from ? place::right : k < at ? first : second;
-    entries.insert(entries.end(), shared.begin(), shared.end());
 }
 
 // ---- Power-only units
@@ -436,17 +487,26 @@ void draw_down_sides(const symbol& sym, std::vector<entry>& entries, unit_plan& 
 
 // Rule-placed pins of one name and type stack on the first; a table's pins
 // only on the first of their own edge.
-void stack_namesakes(symbol& sym, unit_pins& unit, unit_plan& plan) {
-    first_of_name first;
+void stack_namesakes(symbol& sym, const symbol_request& request, unit_pins& unit, unit_plan& plan) {
     std::size_t kept = 0;
     for (const entry& e : unit.entries) {
         const symbol_pin& pin = sym.pins[e.pin];
-        const char side =
-            e.in == part::table ? static_cast<char>('1' + static_cast<int>(e.where)) : 0;
-        const auto [at, added] =
-            first.emplace(namesake_key{pin.name, pin.unit, pin.type, side}, e.pin);
-        if (!added && stacks(pin, sym.pins[at->second])) {
-            stack_on(sym, e.pin, at->second, plan);
+        if (!may_stack(pin)) {
+            unit.entries[kept++] = e;
+            continue;
+        }
+        // A table's pins of one edge stand apart from the rules' own.
+        const char side = request.pins[e.pin].side;
+        const std::uint32_t at = unit.first.find_or_add(
+            hash_of(pin.name,
+                    static_cast<unsigned char>(side) * 256u + static_cast<unsigned char>(pin.type)),
+            [&](std::uint32_t known) {
+                return sym.pins[known].name == pin.name && sym.pins[known].type == pin.type &&
+                       request.pins[known].side == side;
+            },
+            e.pin);
+        if (at != e.pin) {
+            stack_on(sym, e.pin, at, plan);
             --unit.groups.all[e.group].pins;
             continue;
         }
@@ -469,10 +529,8 @@ place side_asked(char side) {
 }
 
 void arrange_unit(symbol& sym, const symbol_request& request, const first_of_name& visible,
-                  std::span<const std::uint32_t> pins, unit_plan& plan) {
-    unit_pins unit;
-    unit.entries.reserve(pins.size());
-    std::string upper;
+                  std::span<const std::uint32_t> pins, unit_pins& unit, unit_plan& plan) {
+    unit.clear(pins.size());
     for (const std::uint32_t i : pins) {
         symbol_pin& pin = sym.pins[i];
         const pin_request& given = request.pins[i];
@@ -488,7 +546,7 @@ void arrange_unit(symbol& sym, const symbol_request& request, const first_of_nam
             unit.add(i, group, side_asked(given.side), part::table);
             continue;
         }
-        const std::string_view name = upper_shown(pin.name, upper);
+        const std::string_view name = upper_shown(pin.name, unit.upper);
         place where = place_of(name, pin.type);
         part in = part::grouped;
         if (where == place::inside) {
@@ -506,13 +564,13 @@ void arrange_unit(symbol& sym, const symbol_request& request, const first_of_nam
         unit.add(i, group, where, in);
     }
     if (power_only(unit.entries, pins.size())) return draw_down_sides(sym, unit.entries, plan);
-    stack_namesakes(sym, unit, plan);
+    stack_namesakes(sym, request, unit, plan);
     unit.groups.rank();
-    share(unit.entries, unit.groups, request);
-    std::array<std::vector<entry>, 4> on_edge;
-    for (const entry& e : unit.entries) on_edge[static_cast<std::size_t>(e.where)].push_back(e);
+    share(unit, request);
+    for (const entry& e : unit.entries)
+        unit.on_edge[static_cast<std::size_t>(e.where)].push_back(e);
     for (const edge e : {left_edge, right_edge, top_edge, bottom_edge})
-        fill_row(on_edge[e], edge_order{request, unit.groups, e == left_edge}, plan.rows[e]);
+        fill_row(unit.on_edge[e], edge_order{request, unit.groups, e == left_edge}, plan.rows[e]);
 }
 
 // Each unit is a block of its own, with its own grouping and stacking.
@@ -524,8 +582,9 @@ void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>&
                                         [](const pin_request& pin) { return pin.hidden; });
     const first_of_name visible = any_hidden ? visible_pins(request) : first_of_name{};
     plans.resize(units);
+    unit_pins unit;
     for (std::size_t k = 0; k < units; ++k)
-        arrange_unit(sym, request, visible, by_unit[k], plans[k]);
+        arrange_unit(sym, request, visible, by_unit[k], unit, plans[k]);
 }
 
 }  // namespace

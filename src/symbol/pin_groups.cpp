@@ -134,9 +134,9 @@ pin_group group_of(std::string_view name) {
     return {group_kind::numbered, s.substr(0, i), value_of(s.substr(i, end - i)), s.substr(end)};
 }
 
-bool before_in_group(const pin_group& a, const pin_group& b) {
-    if (a.number != b.number) return a.number < b.number;
-    return natural(a.rest, b.rest, true) < 0;
+int compare_in_group(const pin_group& a, const pin_group& b) {
+    if (a.number != b.number) return a.number < b.number ? -1 : 1;
+    return natural(a.rest, b.rest, true);
 }
 
 int natural_compare(std::string_view a, std::string_view b) { return natural(a, b, false); }

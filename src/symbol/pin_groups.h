@@ -32,10 +32,10 @@ std::string_view shown_name(std::string_view name);
 // pin gives the group, else the first part.
 pin_group group_of(std::string_view name);
 
-// Whether two names of one group stand in this order: by number, then by
-// the rest in natural order, P before N (a differential pair's P above its
-// N).
-bool before_in_group(const pin_group& a, const pin_group& b);
+// How two pins of one group stand: negative when `a` comes first, 0 for
+// pins of one place in it. By number, then by the rest in natural order, P
+// before N (a differential pair's P above its N).
+int compare_in_group(const pin_group& a, const pin_group& b);
 
 // Natural order, ASCII case ignored: digit runs compare as numbers, so
 // VDD2 comes before VDD10.

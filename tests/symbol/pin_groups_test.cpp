@@ -59,11 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
         group_case{"D99999999999999999999999", numbered, "D", UINT64_MAX, ""}));
 
 TEST(groups, order_by_number_then_the_rest_with_p_before_n) {
-    EXPECT_TRUE(before_in_group(group_of("PA2"), group_of("PA10")));
-    EXPECT_FALSE(before_in_group(group_of("PA10"), group_of("PA2")));
-    EXPECT_TRUE(before_in_group(group_of("IO_L1P_T0_34"), group_of("IO_L1N_T0_34")));
-    EXPECT_TRUE(before_in_group(group_of("IO_L1N_T0_34"), group_of("IO_L2P_T0_34")));
-    EXPECT_TRUE(before_in_group(group_of("SPI1_MISO"), group_of("SPI1_MOSI")));
+    EXPECT_LT(compare_in_group(group_of("PA2"), group_of("PA10")), 0);
+    EXPECT_GT(compare_in_group(group_of("PA10"), group_of("PA2")), 0);
+    EXPECT_LT(compare_in_group(group_of("IO_L1P_T0_34"), group_of("IO_L1N_T0_34")), 0);
+    EXPECT_LT(compare_in_group(group_of("IO_L1N_T0_34"), group_of("IO_L2P_T0_34")), 0);
+    EXPECT_LT(compare_in_group(group_of("SPI1_MISO"), group_of("SPI1_MOSI")), 0);
+    EXPECT_EQ(compare_in_group(group_of("PA2"), group_of("~{PA2}")), 0);
     EXPECT_LT(natural_compare("VDD2", "vdd10"), 0);
     EXPECT_EQ(natural_compare("PA007", "pa7"), 0);
     EXPECT_GT(natural_compare("VDDA", "VDD"), 0);
