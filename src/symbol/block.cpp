@@ -73,22 +73,36 @@ std::string_view upper_shown(std::string_view name, std::string& out) {
     return out;
 }
 
-bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
-    return std::find(names.begin(), names.end(), name) != names.end();
+// The first byte decides most comparisons, before any call to memcmp: a
+// pin's name is matched against these lists once for every pin.
+inline bool same(std::string_view name, std::string_view known) {
+    return name.size() == known.size() && !name.empty() && name[0] == known[0] && name == known;
+}
+
+inline bool starts(std::string_view name, std::string_view stem) {
+    return name.size() >= stem.size() && name[0] == stem[0] && name.starts_with(stem);
+}
+
+template <std::size_t n>
+bool is_one_of(std::string_view name, const std::string_view (&names)[n]) {
+    for (const std::string_view known : names)
+        if (same(name, known)) return true;
+    return false;
 }
 
 // "GND2", "GND_PAD": a stem and then a digit or "_", or the stem alone
 // when `alone` allows it.
 bool has_stem(std::string_view name, std::string_view stem, bool alone = false) {
-    if (!name.starts_with(stem)) return false;
+    if (!starts(name, stem)) return false;
     if (name.size() == stem.size()) return alone;
     const char next = name[stem.size()];
     return next == '_' || (next >= '0' && next <= '9');
 }
 
-bool starts_with_any(std::string_view name, std::span<const std::string_view> stems) {
+template <std::size_t n>
+bool starts_with_any(std::string_view name, const std::string_view (&stems)[n]) {
     for (std::string_view stem : stems)
-        if (name.starts_with(stem)) return true;
+        if (starts(name, stem)) return true;
     return false;
 }
 
@@ -99,17 +113,16 @@ bool is_reference(std::string_view name) {
 // VSS, VEE and the same after one letter of a domain: AVSS, DVEE.
 bool is_negative_rail(std::string_view name) {
     for (const std::string_view rail : {"VSS", "VEE"})
-        if (name.starts_with(rail) || (name.size() > 3 && name.substr(1).starts_with(rail)))
-            return true;
+        if (starts(name, rail) || (name.size() > 3 && starts(name.substr(1), rail))) return true;
     return false;
 }
 
 bool is_ground(std::string_view name, char type) {
     if (is_one_of(name, ground_names) || has_stem(name, "GND") || has_stem(name, "VSS"))
         return true;
+    if (type != 'P' && type != 'w' && type != 'W') return false;
     const bool holds_gnd = name.find("GND") != std::string_view::npos;
-    if (type == 'P' || type == 'w') return holds_gnd;
-    if (type != 'W') return false;
+    if (type != 'W') return holds_gnd;
     if (holds_gnd || is_negative_rail(name) || name.starts_with("-V")) return true;
     if (is_one_of(name, power_grounds)) return true;
     // VS-, VH-; a reference's VREF- stays a reference.
@@ -154,13 +167,24 @@ place place_of(std::string_view name, char type) {
     return place::shared;
 }
 
+// A pin to place: its group and its place in it, its edge and the part
+// of the edge.
 struct entry {
     std::uint32_t pin;
     std::uint32_t group;  // into unit_groups::all
-    pin_group name;
+    std::uint64_t number;
+    std::string_view rest;
     place where;
     part in;
+    std::uint64_t order = 0;  // see edge_order
 };
+
+int in_group_order(const entry& a, const entry& b) {
+    if (a.number != b.number) return a.number < b.number ? -1 : 1;
+    if (a.rest.empty() && b.rest.empty()) return 0;
+    return compare_in_group({group_kind::numbered, {}, a.number, a.rest},
+                            {group_kind::numbered, {}, b.number, b.rest});
+}
 
 // The unit's groups, each with its place in group order: numbered groups
 // of two or more pins first, then the rest, each by key in natural order.
@@ -173,8 +197,10 @@ struct unit_groups {
     };
     std::vector<group> all;
 
+    std::vector<std::uint32_t> order;  // kept from unit to unit
+
     void rank() {
-        std::vector<std::uint32_t> order(all.size());
+        order.resize(all.size());
         for (std::uint32_t g = 0; g < order.size(); ++g) order[g] = g;
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
             const group &x = all[a], &y = all[b];
@@ -299,7 +325,6 @@ struct unit_pins {
     flat_index first;  // of each name and type, for stacking
     std::vector<run> runs;
     std::vector<std::uint32_t> on_side;  // pins of each group on a side
-    std::array<std::vector<entry>, 4> on_edge;
     std::string upper;
 
     void clear(std::size_t pins) {
@@ -308,7 +333,6 @@ struct unit_pins {
         ids.reset(pins);
         first.reset(pins);
         runs.clear();
-        for (std::vector<entry>& row : on_edge) row.clear();
     }
 
     void add(std::uint32_t pin, const pin_group& g, place where, part in) {
@@ -322,35 +346,41 @@ struct unit_pins {
             next);
         if (id == next) groups.all.push_back({g});
         ++groups.all[id].pins;
-        entries.push_back({pin, id, g, where, in});
+        entries.push_back({pin, id, g.number, g.rest, where, in});
     }
 };
 
-// Along an edge: the table's pins in its line order, then part by part,
-// group by group (the left edge's groups in reverse order, so that it reads
-// upward in group order), each group in its own order.
-struct edge_order {
-    const symbol_request& request;
-    const unit_groups& groups;
-    bool left;
-
-    bool operator()(const entry& a, const entry& b) const {
-        if (a.in != b.in) return a.in < b.in;
-        if (a.in == part::table) return request.pins[a.pin].line < request.pins[b.pin].line;
-        if (a.group != b.group) {
-            const std::uint32_t x = groups.all[a.group].rank, y = groups.all[b.group].rank;
-            return left && a.in == part::grouped ? x > y : x < y;
+// Edge by edge, and along an edge: the table's pins in its line order, then
+// part by part, group by group (the left edge's groups in reverse order, so
+// that it reads upward in group order), each group in its own order. All but
+// the last is one number a pin, so that sorting mostly compares integers:
+// the edge, the part, then the table's line, or the group's rank and the
+// pin's number in it (saturated; ties go to in_group_order).
+void set_order(std::span<entry> entries, const unit_groups& groups, const symbol_request& request) {
+    constexpr std::uint64_t rank_mask = (std::uint64_t{1} << 27) - 1;
+    for (entry& e : entries) {
+        std::uint64_t key =
+            static_cast<std::uint64_t>(e.where) << 61 | static_cast<std::uint64_t>(e.in) << 59;
+        if (e.in == part::table) {
+            key |= request.pins[e.pin].line;
+        } else {
+            std::uint64_t rank = groups.all[e.group].rank & rank_mask;
+            if (e.where == place::left && e.in == part::grouped) rank = rank_mask - rank;
+            key |= rank << 32 | std::min<std::uint64_t>(e.number, 0xFFFFFFFFu);
         }
-        const int c = compare_in_group(a.name, b.name);
-        return c != 0 ? c < 0 : a.pin < b.pin;
+        e.order = key;
     }
-};
+}
+
+bool edge_order(const entry& a, const entry& b) {
+    if (a.order != b.order) return a.order < b.order;
+    const int c = a.in == part::table ? 0 : in_group_order(a, b);
+    return c != 0 ? c < 0 : a.pin < b.pin;
+}
 
 // One empty place between the parts of an edge, and between two groups of
 // two or more pins.
-void fill_row(std::vector<entry>& on_edge, const edge_order& order,
-              std::vector<std::uint32_t>& row) {
-    std::sort(on_edge.begin(), on_edge.end(), order);
+void fill_row(std::span<const entry> on_edge, std::vector<std::uint32_t>& row) {
     std::size_t previous_run = 0;
     for (std::size_t begin = 0; begin < on_edge.size();) {
         const entry& first = on_edge[begin];
@@ -393,8 +423,7 @@ std::size_t cut(std::span<const run> runs, std::span<const entry> shared, std::s
         consider(r.begin, first + before, second + after + places(r.size()));
         if (2 * r.size() > total)
             for (std::size_t m = 1; m < r.size(); ++m)
-                if (shared[r.begin + m].name.rest != shared[r.begin + m - 1].name.rest ||
-                    shared[r.begin + m].name.number != shared[r.begin + m - 1].name.number)
+                if (in_group_order(shared[r.begin + m - 1], shared[r.begin + m]) != 0)
                     consider(r.begin + m, first + before + places(m),
                              second + after + places(r.size() - m));
         before += places(r.size());
@@ -429,7 +458,8 @@ void share(unit_pins& unit, const symbol_request& request) {
                                      [](const entry& e) { return e.where != place::shared; });
     const std::span<entry> shared(mine, unit.entries.end());
     if (shared.empty()) return;
-    std::sort(shared.begin(), shared.end(), edge_order{request, groups, false});
+    set_order(shared, groups, request);
+    std::sort(shared.begin(), shared.end(), edge_order);
     for (std::size_t begin = 0; begin < shared.size();) {
         std::size_t end = begin + 1;
         while (end < shared.size() && shared[end].group == shared[begin].group) ++end;
@@ -450,7 +480,8 @@ void share(unit_pins& unit, const symbol_request& request) {
         ports = 0;
     }
     const std::span<const run> rest = std::span<const run>(runs).subspan(ports);
-    const bool banks_left = !rest.empty() && shared[rest[0].begin].name.kind == group_kind::bank;
+    const bool banks_left =
+        !rest.empty() && groups.all[shared[rest[0].begin].group].first.kind == group_kind::bank;
     const std::size_t at = cut(rest, shared, banks_left ? left : right, banks_left ? right : left);
     const place first = banks_left ? place::left : place::right;
     const place second = banks_left ? place::right : place::left;
@@ -567,10 +598,16 @@ void arrange_unit(symbol& sym, const symbol_request& request, const first_of_nam
     stack_namesakes(sym, request, unit, plan);
     unit.groups.rank();
     share(unit, request);
-    for (const entry& e : unit.entries)
-        unit.on_edge[static_cast<std::size_t>(e.where)].push_back(e);
-    for (const edge e : {left_edge, right_edge, top_edge, bottom_edge})
-        fill_row(unit.on_edge[e], edge_order{request, unit.groups, e == left_edge}, plan.rows[e]);
+    set_order(unit.entries, unit.groups, request);
+    std::sort(unit.entries.begin(), unit.entries.end(), edge_order);
+    for (std::size_t begin = 0; begin < unit.entries.size();) {
+        const place where = unit.entries[begin].where;
+        std::size_t end = begin + 1;
+        while (end < unit.entries.size() && unit.entries[end].where == where) ++end;
+        fill_row(std::span(unit.entries).subspan(begin, end - begin),
+                 plan.rows[static_cast<std::size_t>(where)]);
+        begin = end;
+    }
 }
 
 // Each unit is a block of its own, with its own grouping and stacking.
