@@ -9,6 +9,7 @@
 #include "cli/pin_table.h"
 #include "cli/run_settings.h"
 #include "library/library_file.h"
+#include "pins/pin_table_text.h"
 #include "symbol/symbol.h"
 
 namespace pinwright {
@@ -65,7 +66,8 @@ int run_checked(arguments args, const console& io) {
         print(io.out, version_line);
         return 0;
     }
-    if (found.at("--quiet") == 0) say(io.out, "");
+    // A table shown is all its output says, to be kept as a file.
+    if (found.at("--quiet") == 0 && found.at("--print_table") == 0) say(io.out, "");
     if (found.at("--help") != 0) {
         print(io.out, help_text());
         return 0;
@@ -88,6 +90,14 @@ int run_checked(arguments args, const console& io) {
                                                 settings.type == symbol_layout::BLOCK, pins)
                                : read_pin_list(args, settings.start, pins))
         return report(io, *refused);
+    if (settings.print_table) {
+        print(io.out, pin_table_text(pins));
+        return 0;
+    }
+    // The legacy format has no place for them.
+    if (pins.alternates_line != 0 && settings.format == library_format::legacy)
+        return report(io, {failure_kind::rejected, "alternates need a .kicad_sym library",
+                           std::string(settings.pin_table.value_or("")), pins.alternates_line});
     if (!settings.quiet) {
         say(io.out, "Pins: " + std::to_string(pins.pins.size()));
         if (!pins.units.empty()) say(io.out, "Units: " + std::to_string(pins.units.size()));

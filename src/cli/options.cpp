@@ -90,6 +90,11 @@ option_effect take_pins(std::string_view table, run_settings& settings) {
     return {};
 }
 
+option_effect take_print_table(std::string_view, run_settings& settings) {
+    settings.print_table = true;
+    return {};
+}
+
 option_effect take_quiet(std::string_view, run_settings& settings) {
     settings.quiet = true;
     return {};
@@ -200,6 +205,8 @@ constexpr option options[] = {
      take_library},
     {"--pins", true, "--pins table.csv|-   number,name[,type], or columns named in a header",
      take_pins},
+    {"--print_table", false, "--print_table   show the pins read as a table; no library is written",
+     take_print_table},
     {"--reference", true, "--reference prefix   default: U", take_reference},
     {"--footprint", true, "--footprint library:footprint", take_footprint},
     {"--datasheet", true, "--datasheet url", take_datasheet},

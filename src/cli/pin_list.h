@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,20 @@ struct pin_list {
     // The longest pin argument in bytes, at least 4; in a numbered list the
     // number arguments count too.
     std::int64_t max_name_strlen = 4;
+    // The pins' alternates, each pin's a run of them.
+    std::vector<pin_alternate> alternates;
+    // The first line of a table that gives a pin alternates, 0 for none.
+    std::size_t alternates_line = 0;
+    // A table's pins in the order of its lines, as places in `pins`; empty
+    // when that is the order of `pins`.
+    std::vector<std::uint32_t> line_order;
 };
+
+// Puts a pin's alternates in the order KiCad keeps them, by the name it
+// writes, in code-point order. The refusal of the first one, in the order
+// given, that KiCad would take for an earlier one or for the pin's own name.
+std::optional<std::string> order_alternates(std::span<pin_alternate> alternates,
+                                            std::string_view pin_name);
 
 // Reads the pin list from position `start` on, either in order or as
 // number/name pairs. Every name is known before anything is written, so a

@@ -99,6 +99,13 @@ std::string_view pin_number_text(const writing& w, std::string_view number) {
     return number.empty() && w.empty_as_tilde ? std::string_view("~") : number;
 }
 
+// Every KiCad writes an alternate so, after the pin's number.
+void put_alternate(text_sink& out, const writing& w, const pin_alternate& alternate) {
+    out << "(alternate ";
+    put_quoted(out, pin_name_text(w, alternate.name));
+    out << ' ' << type_word(alternate.type) << ' ' << shape_of(alternate.shape).word << ')';
+}
+
 // KiCad's natural order of pin numbers: runs of digits compare by their
 // value (in KiCad's int, which wraps), everything else byte by byte.
 int compare_numbers(std::string_view a, std::string_view b) {
@@ -260,6 +267,11 @@ void put_pin(text_sink& out, const writing& w, const symbol_pin& pin) {
     put_quoted(out, pin_number_text(w, pin.number));
     out << " (effects (font (size 1.27 1.27))))";
     out.end_line();
+    for (const pin_alternate& alternate : pin.alternates) {
+        put_indent(out, w, 4);
+        put_alternate(out, w, alternate);
+        out.end_line();
+    }
     put_line(out, w, 3, ")");
 }
 
@@ -379,7 +391,9 @@ void put_pin(text_sink& out, const writing& w, const symbol_pin& pin) {
     put_quoted(out, pin_name_text(w, pin.name));
     out << " (effects (font (size 1.27 1.27))))(number ";
     put_quoted(out, pin_number_text(w, pin.number));
-    out << " (effects (font (size 1.27 1.27)))))";
+    out << " (effects (font (size 1.27 1.27))))";
+    for (const pin_alternate& alternate : pin.alternates) put_alternate(out, w, alternate);
+    out << ')';
 }
 
 void put_body(text_sink& out, const symbol& sym, const rectangle& body) {
