@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cli/pin_list.h"
+#include "pins/pin_list.h"
 
 namespace pinwright {
 

@@ -7,15 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "cli/scanner.h"
-#include "library/failure.h"
 #include "symbol/symbol.h"
 
 namespace pinwright {
 
 // The refusal of a pin name the library format cannot hold, whichever way
 // the pins are given; nothing for a name it can.
-std::optional<std::string> check_pin_name(std::string_view name);
+std::optional<failure> check_pin_name(std::string_view name);
 
 // True when `text` starts the way atoi would read as a nonzero number
 // (leading white space, a sign, digits), however long the digit run is.
@@ -47,8 +47,8 @@ struct pin_list {
 // Puts a pin's alternates in the order KiCad keeps them, by the name it
 // writes, in code-point order. The refusal of the first one, in the order
 // given, that KiCad would take for an earlier one or for the pin's own name.
-std::optional<std::string> order_alternates(std::span<pin_alternate> alternates,
-                                            std::string_view pin_name);
+std::optional<failure> order_alternates(std::span<pin_alternate> alternates,
+                                        std::string_view pin_name);
 
 // Reads the pin list from position `start` on, either in order or as
 // number/name pairs. Every name is known before anything is written, so a

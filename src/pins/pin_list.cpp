@@ -1,17 +1,15 @@
-#include "cli/pin_list.h"
+#include "pins/pin_list.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
 
-#include "cli/options.h"
+#include "base/text.h"
 #include "library/kicad_sym.h"
 
 namespace pinwright {
 
 namespace {
-
-bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::int64_t longest(arguments pin_args) {
     std::size_t most = 4;
@@ -38,14 +36,15 @@ std::string_view append_number(std::size_t number, std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> check_pin_name(std::string_view name) {
-    if (holds_blank(name)) return "Pin name cannot contain white space: " + quoted(name);
-    if (!is_utf8(name)) return "Pin name must be UTF-8 text: " + quoted(shown_bytes(name));
+std::optional<failure> check_pin_name(std::string_view name) {
+    if (holds_blank(name)) return rejection("Pin name cannot contain white space: " + quoted(name));
+    if (!is_utf8(name))
+        return rejection("Pin name must be UTF-8 text: " + quoted(shown_bytes(name)));
     return std::nullopt;
 }
 
-std::optional<std::string> order_alternates(std::span<pin_alternate> alternates,
-                                            std::string_view pin_name) {
+std::optional<failure> order_alternates(std::span<pin_alternate> alternates,
+                                        std::string_view pin_name) {
     struct keyed {
         std::string key;  // the name as KiCad writes it
         std::uint32_t given;
@@ -68,8 +67,8 @@ std::optional<std::string> order_alternates(std::span<pin_alternate> alternates,
     }
     if (refused) {
         const std::string_view name = alternates[*refused].name;
-        return "alternate " + std::string(name) +
-               (repeated ? " given twice" : " is the pin's own name");
+        return rejection("alternate " + std::string(name) +
+                         (repeated ? " given twice" : " is the pin's own name"));
     }
     std::vector<pin_alternate> given(alternates.begin(), alternates.end());
     for (std::size_t k = 0; k < keys.size(); ++k) alternates[k] = given[keys[k].given];
@@ -101,7 +100,7 @@ std::optional<failure> read_pin_list(arguments args, int start, pin_list& list) 
     list.pins.reserve(count);
     if (!numbered) {
         for (std::size_t i = 0; i < count; ++i) {
-            if (auto refusal = check_pin_name(pin_args[i])) return rejection(*refusal);
+            if (std::optional<failure> refusal = check_pin_name(pin_args[i])) return refusal;
             list.pins.push_back({append_number(i + 1, list.numbers), pin_args[i]});
         }
         return std::nullopt;
@@ -114,7 +113,7 @@ std::optional<failure> read_pin_list(arguments args, int start, pin_list& list) 
         if (k == 0 || k + 1 >= argc)
             return rejection("Cannot find pin number: " + std::to_string(i) + "\nAborting...");
         const std::string_view name = args[static_cast<std::size_t>(k) + 1];
-        if (auto refusal = check_pin_name(name)) return rejection(*refusal);
+        if (std::optional<failure> refusal = check_pin_name(name)) return refusal;
         list.pins.push_back({append_number(i, list.numbers), name});
     }
     return std::nullopt;
