@@ -228,6 +228,7 @@ TEST_F(whole_run, prints_the_help_text_line_by_line) {
               "--klc   KiCad Library Conventions: 100-mil grid, 50-mil text\n"
               "--library file.lib|file.kicad_sym   add the symbol to this library\n"
               "--pins table.csv|-   number,name[,type], or columns named in a header\n"
+              "--print_table   show the pins read as a table; no library is written\n"
               "--reference prefix   default: U\n"
               "--footprint library:footprint\n"
               "--datasheet url\n"

@@ -112,7 +112,7 @@ TEST_P(bash_completion, offers_what_fits_the_word) {
 
 const std::vector<std::string> all_options{
     "--help",      "--version",   "--name",      "--type",       "--quiet",
-    "--auto_pin_type", "--klc",   "--library",   "--pins",       "--reference",
+    "--auto_pin_type", "--klc",   "--library",   "--pins",       "--print_table", "--reference",
     "--footprint", "--datasheet", "--description", "--keywords", "--fp_filters",
     "--kicad_version"};
 
