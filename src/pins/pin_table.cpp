@@ -64,10 +64,8 @@ bool holds_white(std::string_view text) {
 
 // ---- Columns
 
-enum class column : std::uint8_t { number, name, type, side, unit, shape, hidden, alternates };
-
-constexpr std::array<std::string_view, 8> column_words = {
-    "number", "name", "type", "side", "unit", "shape", "hidden", "alternates"};
+using column = table_column;
+constexpr const auto& column_words = table_column_words;
 
 // The columns of a table's lines, field by field.
 struct columns {
@@ -322,15 +320,19 @@ std::optional<failure> table_reader::take_unit(std::string_view text, pin_reques
     return std::nullopt;
 }
 
+// `text` up to its first ':', and in `rest` what follows that ':'.
+std::string_view up_to_colon(std::string_view text, std::string_view& rest) {
+    const std::size_t colon = text.find(':');
+    rest = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+    return text.substr(0, colon);
+}
+
 // One alternate, NAME[:type[:shape]], an empty part being the pin's own.
 std::optional<failure> table_reader::take_alternate(std::string_view text) {
-    const std::size_t type_at = std::min(text.find(':'), text.size());
-    const std::string_view name = text.substr(0, type_at);
-    std::string_view type = text.substr(std::min(type_at + 1, text.size()));
-    const std::size_t shape_at = std::min(type.find(':'), type.size());
-    const std::string_view shape = type.substr(std::min(shape_at + 1, type.size()));
-    type = type.substr(0, shape_at);
-    // Neither format has a way to name a pin "no name".
+    std::string_view type_and_shape, shape;
+    const std::string_view name = up_to_colon(text, type_and_shape);
+    const std::string_view type = up_to_colon(type_and_shape, shape);
+    // KiCad drops an alternate without a name, and "~" is its word for none.
     if (name.empty() || name == "~") return std::nullopt;
     pin_alternate& alternate = list.alternates.emplace_back();
     alternate.name = name;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -8,6 +10,22 @@
 #include "pins/pin_list.h"
 
 namespace pinwright {
+
+// The columns a table's header may name, in the order a printed table
+// gives them.
+enum class table_column : std::uint8_t {
+    number,
+    name,
+    type,
+    side,
+    shape,
+    hidden,
+    unit,
+    alternates
+};
+
+inline constexpr std::array<std::string_view, 8> table_column_words = {
+    "number", "name", "type", "side", "shape", "hidden", "unit", "alternates"};
 
 // Reads the pin table at `path` ("-" for `in`) into `list`, which then
 // holds the table's bytes and its pins with what the table gives of each:

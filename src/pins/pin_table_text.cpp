@@ -7,16 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "pins/pin_table.h"
 #include "symbol/pin_types.h"
 
 namespace pinwright {
 
 namespace {
 
-enum class column : std::uint8_t { type, side, shape, hidden, unit, alternates };
-
-constexpr std::array<std::string_view, 6> column_words = {"type",   "side", "shape",
-                                                          "hidden", "unit", "alternates"};
+using column = table_column;
 
 // A field as the table reader takes it back: it drops the spaces around
 // a plain field, skips a line that begins with '#' and reads a field that
@@ -68,6 +66,10 @@ std::string alternates_text(const pin_request& pin) {
 
 std::string field_text(column c, const pin_list& list, const pin_request& pin) {
     switch (c) {
+        case column::number:
+            return std::string(pin.number);
+        case column::name:
+            return std::string(pin.name);
         case column::type:
             return std::string(pin.type != 0 ? type_word(pin.type) : "");
         case column::side:
@@ -87,6 +89,9 @@ std::string field_text(column c, const pin_list& list, const pin_request& pin) {
 bool uses(column c, const pin_list& list) {
     return std::any_of(list.pins.begin(), list.pins.end(), [&](const pin_request& pin) {
         switch (c) {
+            case column::number:
+            case column::name:
+                return true;
             case column::type:
                 return pin.type != 0;
             case column::side:
@@ -108,21 +113,18 @@ bool uses(column c, const pin_list& list) {
 
 std::string pin_table_text(const pin_list& list) {
     std::vector<column> used;
-    std::string out = "number,name";
-    for (std::size_t c = 0; c < column_words.size(); ++c) {
+    std::string out;
+    for (std::size_t c = 0; c < table_column_words.size(); ++c) {
         if (!uses(static_cast<column>(c), list)) continue;
+        out.append(used.empty() ? "" : ",").append(table_column_words[c]);
         used.push_back(static_cast<column>(c));
-        out.append(",").append(column_words[c]);
     }
     out += '\n';
     for (std::size_t k = 0; k < list.pins.size(); ++k) {
         const pin_request& pin = list.pins[list.line_order.empty() ? k : list.line_order[k]];
-        put_field(out, pin.number, true);
-        out += ',';
-        put_field(out, pin.name, false);
-        for (const column c : used) {
-            out += ',';
-            put_field(out, field_text(c, list, pin), false);
+        for (std::size_t i = 0; i < used.size(); ++i) {
+            if (i > 0) out += ',';
+            put_field(out, field_text(used[i], list, pin), i == 0);
         }
         out += '\n';
     }
