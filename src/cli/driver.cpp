@@ -6,9 +6,9 @@
 
 #include "cli/options.h"
 #include "cli/pin_list.h"
-#include "cli/pin_table.h"
 #include "cli/run_settings.h"
 #include "library/library_file.h"
+#include "pins/vendor_file.h"
 #include "symbol/symbol.h"
 
 namespace pinwright {
@@ -84,8 +84,9 @@ int run_checked(arguments args, const console& io) {
 
     pin_list pins;
     if (const std::optional<failure> refused =
-            settings.pin_table ? read_pin_table(io.in, *settings.pin_table,
-                                                settings.type == symbol_layout::BLOCK, pins)
+            settings.pin_table ? read_pin_file(io.in, *settings.pin_table,
+                                               settings.type == symbol_layout::BLOCK,
+                                               settings.package, pins)
                                : read_pin_list(args, settings.start, pins))
         return report(io, *refused);
     if (!settings.quiet) {
