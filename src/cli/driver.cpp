@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "cli/options.h"
-#include "cli/pin_list.h"
 #include "cli/run_settings.h"
 #include "library/library_file.h"
+#include "pins/pin_list.h"
 #include "pins/vendor_file.h"
 #include "symbol/symbol.h"
 
@@ -79,15 +79,16 @@ int run_checked(arguments args, const console& io) {
     if (settings.pin_table && pin_arguments)
         return reject(io, "--pins cannot be used with pin arguments");
     if (found.unknown != 0)
-        return reject(io, "unknown option " + quoted(args[static_cast<std::size_t>(found.unknown)]) +
+        return reject(io, "unknown option " +
+                              quoted(args[static_cast<std::size_t>(found.unknown)]) +
                               "... use --help to get options");
 
     pin_list pins;
     if (const std::optional<failure> refused =
-            settings.pin_table ? read_pin_file(io.in, *settings.pin_table,
-                                               settings.type == symbol_layout::BLOCK,
-                                               settings.package, pins)
-                               : read_pin_list(args, settings.start, pins))
+            settings.pin_table
+                ? read_pin_file(io.in, *settings.pin_table, settings.type == symbol_layout::BLOCK,
+                                settings.package, pins)
+                : read_pin_list(args, settings.start, pins))
         return report(io, *refused);
     if (!settings.quiet) {
         say(io.out, "Pins: " + std::to_string(pins.pins.size()));
@@ -97,14 +98,15 @@ int run_checked(arguments args, const console& io) {
     const symbol_request request{
         settings.name,        settings.type,  pins.pins,    settings.auto_types,
         pins.max_name_strlen, settings.texts, settings.klc, pins.units};
-    const std::optional<symbol> sym = build_symbol(request);
-    if (!sym)
-        return reject(io, "Symbol too large: its coordinates would not fit the library format");
+    symbol sym;
+    if (const std::optional<failure> refused = build_symbol(request, sym))
+        return report(io, *refused);
 
     if (!settings.quiet) say(io.out, "Saving library to: " + settings.libname);
     const library_request library{settings.libname, settings.format, settings.add_to_library,
                                   settings.kicad_release};
-    if (const std::optional<failure> failed = save_library(library, *sym)) return report(io, *failed);
+    if (const std::optional<failure> failed = save_library(library, sym))
+        return report(io, *failed);
     return 0;
 }
 

@@ -9,33 +9,7 @@ namespace pinwright {
 
 namespace {
 
-option_effect rejected(std::string text) { return {{}, std::move(text)}; }
-
-// The bytes of the well-formed UTF-8 character `text` starts with (no
-// overlong forms, surrogates or values beyond U+10FFFF), or 0.
-std::size_t utf8_length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else
-        return 0;
-    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    return length;
-}
+option_effect rejected(std::string text) { return {{}, rejection(std::move(text))}; }
 
 // Both formats hold the device name in a quoted field, and the legacy one
 // reads a leading "~" on it as "value hidden", naming another symbol.
@@ -112,11 +86,11 @@ option_effect take_klc(std::string_view, run_settings& settings) {
 
 // A field's text goes in a quoted string of either format, which cannot hold
 // a '"' or a control character; both formats are UTF-8.
-std::optional<std::string> field_refusal(std::string_view value) {
+std::optional<failure> field_refusal(std::string_view value) {
     std::string shown;
     bool refused = false;
     for (std::size_t i = 0; i < value.size();) {
-        const std::size_t length = utf8_length(value.substr(i));
+        const std::size_t length = utf8_sequence(value, i);
         const unsigned char c = static_cast<unsigned char>(value[i]);
         if (length == 0 || c == '"' || c < 0x20 || c == 0x7F) {
             static constexpr char hex[] = "0123456789ABCDEF";
@@ -131,7 +105,7 @@ std::optional<std::string> field_refusal(std::string_view value) {
         i += length;
     }
     if (!refused) return std::nullopt;
-    return "Field value cannot hold that character: " + quoted(shown);
+    return rejection("Field value cannot hold that character: " + quoted(shown));
 }
 
 option_effect take_reference(std::string_view prefix, run_settings& settings) {
@@ -151,7 +125,7 @@ option_effect take_reference(std::string_view prefix, run_settings& settings) {
 option_effect take_field(std::string_view value, std::string_view option_word, bool kicad_only,
                          run_settings& settings, std::string_view& field) {
     if (value.empty()) return {};
-    if (auto refusal = field_refusal(value)) return rejected(std::move(*refusal));
+    if (std::optional<failure> refusal = field_refusal(value)) return {{}, std::move(refusal)};
     if (kicad_only && settings.format == library_format::legacy)
         return rejected(std::string(option_word) + " needs a .kicad_sym library");
     field = value;
@@ -276,80 +250,6 @@ std::string help_text() {
     return text;
 }
 
-std::string quoted(std::string_view text) {
-    std::string result(1, '"');
-    result += text;
-    result += '"';
-    return result;
-}
-
-bool holds_blank(std::string_view text) {
-    for (char c : text)
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') return true;
-    return false;
-}
-
-namespace {
-
-bool continues(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The length of the UTF-8 sequence that starts at `at`, 0 when none does.
-std::size_t sequence_at(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t k) {
-        return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
-    };
-    const unsigned lead = byte(0);
-    if (lead >= 0x01 && lead <= 0x7F) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return continues(byte(1)) ? 2 : 0;
-    // The second byte's range rules out overlong forms (E0, F0),
-    // surrogates (ED) and code points past U+10FFFF (F4).
-    unsigned low = 0x80, high = 0xBF;
-    std::size_t length = 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (!continues(byte(k))) return 0;
-    return length;
-}
-
-}  // namespace
-
-bool is_utf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = sequence_at(text, at);
-        if (length == 0) return false;
-        at += length;
-    }
-    return true;
-}
-
-std::string shown_bytes(std::string_view text) {
-    std::string shown;
-    for (std::size_t at = 0; at < text.size();) {
-        if (const std::size_t length = sequence_at(text, at); length != 0) {
-            shown.append(text.substr(at, length));
-            at += length;
-            continue;
-        }
-        constexpr char digits[] = "0123456789ABCDEF";
-        const auto c = static_cast<unsigned char>(text[at++]);
-        shown += "\\x";
-        shown += digits[c >> 4];
-        shown += digits[c & 15];
-    }
-    return shown;
-}
-
 options_outcome read_options(arguments args, const found_options& found, run_settings& settings) {
     const int argc = static_cast<int>(args.size());
     options_outcome outcome;
@@ -370,7 +270,7 @@ options_outcome read_options(arguments args, const found_options& found, run_set
         option_effect effect = o.take(value, settings);
         if (!effect.warning.empty()) outcome.warning = effect.warning;
         if (effect.rejection) {
-            outcome.rejection = rejection(std::move(*effect.rejection));
+            outcome.rejection = std::move(effect.rejection);
             return outcome;
         }
         settings.start += o.takes_value ? 2 : 1;

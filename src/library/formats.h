@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "library/failure.h"
+#include "base/failure.h"
 #include "library/splice.h"
 #include "library/text_sink.h"
 #include "symbol/symbol.h"

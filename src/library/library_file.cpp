@@ -29,7 +29,13 @@ namespace {
 
 std::string reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
-const char* const changed_meanwhile = "it changed while it was being read";
+// The failure names no file yet: save_library names the one asked for.
+failure cannot(failure_kind kind, std::string why) { return {kind, std::move(why), {}, 0}; }
+failure cannot(failure_kind kind, int error) { return cannot(kind, reason(error)); }
+
+failure changed_meanwhile() {
+    return cannot(failure_kind::cannot_add, "it changed while it was being read");
+}
 
 // KiCad's line reader refuses a longer line, its line feed included.
 constexpr std::size_t longest_kicad_line = 1000000;
@@ -43,16 +49,16 @@ std::string folder_of(const std::string& path) {
 
 // The file `path` finally names. Renaming over a symbolic link would
 // replace the link, so the write goes to what it points at instead.
-int resolve_links(std::string& path) {
+std::optional<failure> resolve_links(std::string& path) {
     for (int hops = 0; hops < 40; ++hops) {
         std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(path, ec))) return 0;
+        if (!fs::is_symlink(fs::symlink_status(path, ec))) return std::nullopt;
         fs::path target = fs::read_symlink(path, ec);
-        if (ec) return ec.value();
+        if (ec) return cannot(failure_kind::cannot_write, ec.value());
         if (target.is_relative()) target = fs::path(folder_of(path)) / target;
         path = target.string();
     }
-    return ELOOP;
+    return cannot(failure_kind::cannot_write, ELOOP);
 }
 
 // What a signal handler needs to know, the one mutable state at namespace
@@ -153,12 +159,12 @@ private:
 // file behind.
 class folder_lock {
 public:
-    int lock(const std::string& folder) {
+    std::optional<failure> lock(const std::string& folder) {
         fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0) return errno;
+        if (fd_ < 0) return cannot(failure_kind::cannot_write, errno);
         while (::flock(fd_, LOCK_EX) != 0)
-            if (errno != EINTR) return errno;
-        return 0;
+            if (errno != EINTR) return cannot(failure_kind::cannot_write, errno);
+        return std::nullopt;
     }
     ~folder_lock() {
         if (fd_ >= 0) ::close(fd_);
@@ -170,14 +176,15 @@ private:
 
 // Only a regular file of one name can be replaced by a rename without harm:
 // the rename would turn a device or a FIFO into a file, and leave the other
-// names of a hard-linked file with the old text. Empty when it can.
-std::string cannot_replace(const struct stat& info) {
-    if (S_ISDIR(info.st_mode)) return reason(EISDIR);
-    if (!S_ISREG(info.st_mode)) return "not a regular file";
+// names of a hard-linked file with the old text. Nothing when it can; else
+// a failure of that kind.
+std::optional<failure> cannot_replace(const struct stat& info, failure_kind kind) {
+    if (S_ISDIR(info.st_mode)) return cannot(kind, EISDIR);
+    if (!S_ISREG(info.st_mode)) return cannot(kind, "not a regular file");
     if (info.st_nlink > 1)
-        return "it has " + std::to_string(info.st_nlink) +
-               " links; the others would keep the old text";
-    return {};
+        return cannot(kind, "it has " + std::to_string(info.st_nlink) +
+                                " links; the others would keep the old text");
+    return std::nullopt;
 }
 
 bool same_time(const struct timespec& a, const struct timespec& b) {
@@ -208,32 +215,33 @@ struct file_identity {
 // than ending the run.
 class library_text {
 public:
-    // Empty, or why the library cannot be added to; a missing file reads
+    // Nothing, or why the library cannot be added to; a missing file reads
     // as empty.
-    std::string read(const std::string& path, file_identity& identity) {
+    std::optional<failure> read(const std::string& path, file_identity& identity) {
+        constexpr failure_kind kind = failure_kind::cannot_add;
         // Looked at before it is opened, as opening a device can act on it.
         if (::stat(path.c_str(), &identity.info) != 0)
-            return errno == ENOENT ? std::string() : reason(errno);
-        if (std::string refusal = cannot_replace(identity.info); !refusal.empty()) return refusal;
+            return errno == ENOENT ? std::nullopt : std::optional(cannot(kind, errno));
+        if (std::optional<failure> refusal = cannot_replace(identity.info, kind)) return refusal;
         // Not blocking, in case a FIFO took its place meanwhile.
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return reason(errno);
-        std::string refusal;
+        if (fd < 0) return cannot(kind, errno);
+        std::optional<failure> refusal;
         if (::fstat(fd, &identity.info) != 0)
-            refusal = reason(errno);
+            refusal = cannot(kind, errno);
         else
-            refusal = cannot_replace(identity.info);
+            refusal = cannot_replace(identity.info, kind);
         // Write protection is its owner's word, as for cp; root may still write.
-        if (refusal.empty() && ::access(path.c_str(), W_OK) != 0 && errno == EACCES)
-            refusal = reason(EACCES);
+        if (!refusal && ::access(path.c_str(), W_OK) != 0 && errno == EACCES)
+            refusal = cannot(kind, EACCES);
         identity.exists = true;
-        if (refusal.empty() && identity.info.st_size > 0) {
+        if (!refusal && identity.info.st_size > 0) {
             const auto size = static_cast<std::size_t>(identity.info.st_size);
             // Not populated up front: a file that is no library is refused on
             // its first bytes, however large it is.
             void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
             if (data == MAP_FAILED) {
-                refusal = reason(errno);
+                refusal = cannot(kind, errno);
             } else {
                 state.mapped = static_cast<char*>(data);
                 state.mapped_size = size;
@@ -396,14 +404,16 @@ int write_out(std::FILE* file, const new_text& text, bool& too_long) {
     return error;
 }
 
-// Puts the text in place of `target` all or nothing; empty, or why not.
+// Puts the text in place of `target` all or nothing; nothing, or why not.
 // `old` is the file as it was looked at; when its text was `read`, it must
-// still be there, unchanged, when the new one takes its place.
-std::string replace_file(const std::string& target, const new_text& text, const file_identity& old,
-                         bool read) {
+// still be there, unchanged, when the new one takes its place, and a text
+// KiCad could not read back is a library that cannot be added to.
+std::optional<failure> replace_file(const std::string& target, const new_text& text,
+                                    const file_identity& old, bool read) {
+    constexpr failure_kind kind = failure_kind::cannot_write;
     temporary_file temporary;
     std::FILE* file = temporary.create(target);
-    if (!file) return reason(errno);
+    if (!file) return cannot(kind, errno);
     const int fd = ::fileno(file);
 
     // Before any byte is written, so the new text is never readable by more
@@ -428,11 +438,13 @@ std::string replace_file(const std::string& target, const new_text& text, const 
     } else {
         error = write_out(file, text, too_long);
     }
-    if (read && (state.lost_bytes || !old.still_there(target))) return changed_meanwhile;
-    if (error != 0) return reason(error);
-    if (too_long) return "KiCad cannot read lines over 1,000,000 bytes";
-    if (const int renamed = temporary.rename_to(target)) return reason(renamed);
-    return {};
+    if (read && (state.lost_bytes || !old.still_there(target))) return changed_meanwhile();
+    if (error != 0) return cannot(kind, error);
+    if (too_long)
+        return cannot(read ? failure_kind::cannot_add : kind,
+                      "KiCad cannot read lines over 1,000,000 bytes");
+    if (const int renamed = temporary.rename_to(target)) return cannot(kind, renamed);
+    return std::nullopt;
 }
 
 // An existing KiCad library keeps its own file version: asking for another
@@ -455,45 +467,43 @@ const format_rules& rules_for(library_format format) {
     return format == library_format::kicad ? kicad_format : legacy_format;
 }
 
-std::optional<failure> save_library(const library_request& request, const symbol& sym) {
-    const auto outcome = [&](failure_kind kind, std::string why) -> std::optional<failure> {
-        if (why.empty()) return std::nullopt;
-        return failure{kind, std::move(why), request.path};
-    };
+namespace {
+
+std::optional<failure> save(const library_request& request, const symbol& sym) {
     const signal_watch watch;
     std::string target = request.path;
-    if (const int error = resolve_links(target))
-        return outcome(failure_kind::cannot_write, reason(error));
+    if (std::optional<failure> unresolved = resolve_links(target)) return unresolved;
     new_text text{rules_for(request.format), sym, {}, {}, kicad_file_version(request.kicad_release)};
     file_identity old;
     if (!request.add) {
         old.exists = ::stat(target.c_str(), &old.info) == 0;
         if (old.exists)
-            if (std::string refusal = cannot_replace(old.info); !refusal.empty())
-                return outcome(failure_kind::cannot_write, refusal);
-        return outcome(failure_kind::cannot_write, replace_file(target, text, old, false));
+            if (std::optional<failure> refusal =
+                    cannot_replace(old.info, failure_kind::cannot_write))
+                return refusal;
+        return replace_file(target, text, old, false);
     }
 
     folder_lock lock;
-    if (const int error = lock.lock(folder_of(target)))
-        return outcome(failure_kind::cannot_write, reason(error));
+    if (std::optional<failure> unlocked = lock.lock(folder_of(target))) return unlocked;
     library_text existing;
-    if (std::string refusal = existing.read(target, old); !refusal.empty())
-        return outcome(failure_kind::cannot_add, refusal);
+    if (std::optional<failure> refusal = existing.read(target, old)) return refusal;
     if (const std::string_view library = existing.text(); !library.empty()) {
         std::optional<failure> unreadable = text.format.find_place(library, sym.name, text.at);
-        if (state.lost_bytes) return outcome(failure_kind::cannot_add, changed_meanwhile);
-        if (unreadable) {
-            unreadable->file = request.path;
-            return unreadable;
-        }
-        if (const std::optional<failure> other = other_release(request, text.at.version))
-            return other;
+        if (state.lost_bytes) return changed_meanwhile();
+        if (unreadable) return unreadable;
+        if (std::optional<failure> other = other_release(request, text.at.version)) return other;
         text.old = library;
     }
-    std::string why = replace_file(target, text, old, true);
-    const bool read_failure = why == changed_meanwhile || why.starts_with("KiCad cannot");
-    return outcome(read_failure ? failure_kind::cannot_add : failure_kind::cannot_write, why);
+    return replace_file(target, text, old, true);
+}
+
+}  // namespace
+
+std::optional<failure> save_library(const library_request& request, const symbol& sym) {
+    std::optional<failure> failed = save(request, sym);
+    if (failed) failed->file = request.path;
+    return failed;
 }
 
 }  // namespace pinwright

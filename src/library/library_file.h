@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "library/failure.h"
+#include "base/failure.h"
 #include "library/formats.h"
 #include "symbol/symbol.h"
 

@@ -5,9 +5,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "cli/options.h"
-#include "cli/pin_table.h"
-#include "cli/scanner.h"
+#include "base/text.h"
+#include "pins/pin_table.h"
 
 namespace pinwright {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "cli/options.h"
-#include "cli/pin_table.h"
+#include "base/text.h"
+#include "pins/pin_table.h"
 
 namespace pinwright {
 

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/pin_table.h"
 #include "pins/atdf_file.h"
+#include "pins/pin_table.h"
 #include "pins/st_pin_file.h"
 #include "pins/xml.h"
 

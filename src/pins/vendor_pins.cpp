@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "cli/pin_table.h"
+#include "pins/pin_table.h"
 
 namespace pinwright {
 
@@ -53,7 +53,8 @@ std::optional<failure> publish(std::string_view file, std::vector<vendor_pin>& p
     std::size_t bytes = 0, alternates = 0;
     std::unordered_map<std::string_view, std::size_t> line_of;
     for (vendor_pin& pin : pins) {
-        if (auto refusal = check_pin_name(pin.name)) return at_line(file, pin.line, *refusal);
+        if (std::optional<failure> refused = check_pin_name(pin.name))
+            return at_line(file, pin.line, std::move(refused->reason));
         const auto [first, added] = line_of.try_emplace(pin.number, pin.line);
         if (!added)
             return at_line(file, pin.line,

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/pin_list.h"
-#include "library/failure.h"
+#include "base/failure.h"
+#include "pins/pin_list.h"
 
 namespace pinwright {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "library/failure.h"
+#include "base/failure.h"
 
 namespace pinwright {
 

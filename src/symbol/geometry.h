@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/failure.h"
+
 namespace pinwright {
 
 struct symbol;
@@ -79,6 +81,13 @@ std::int64_t round_up_200(std::int64_t value);
 // beyond what KiCad reads back unchanged (5,978,290 mils either way).
 std::optional<body_geometry> size_body(symbol_layout layout, std::int64_t pins,
                                        std::int64_t max_name_strlen);
+
+// How far KiCad reads a coordinate back unchanged, in either format, in
+// mils either way: it silently moves anything beyond to the edge.
+inline constexpr std::int64_t kicad_reach = 5978290;
+
+// The refusal of a symbol with a coordinate beyond kicad_reach.
+failure beyond_reach();
 
 // Narrows a value that size_body() has already bounded.
 inline std::int32_t coord(std::int64_t value) { return static_cast<std::int32_t>(value); }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/pin_table.h"
+#include "pins/pin_table.h"
 #include "library/kicad_sym.h"
 #include "support.h"
 #include "symbol/klc_rules.h"
@@ -37,7 +37,8 @@ void draw(std::string_view table, drawn_table& drawn) {
     request.pins = drawn.list.pins;
     request.max_name_strlen = drawn.list.max_name_strlen;
     request.unit_names = drawn.list.units;
-    drawn.sym = build_symbol(request);
+    drawn.sym.emplace();
+    if (build_symbol(request, *drawn.sym)) drawn.sym.reset();
 }
 
 // Unit k (from 0) as a symbol of its own, as a schematic shows it: with the

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/pin_list.h"
-#include "library/failure.h"
+#include "base/failure.h"
+#include "pins/pin_list.h"
 
 namespace pinwright {
 
