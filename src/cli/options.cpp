@@ -178,10 +178,11 @@ constexpr option options[] = {
     {"--library", true, "--library file.lib|file.kicad_sym   add the symbol to this library",
      take_library},
     {"--pins", true,
-     "--pins table.csv|-   number,name[,type], or columns named in a header; or the vendor's\n"
-     "    pin file: an STMicroelectronics MCU file (STM32...xml) or a Microchip ATDF",
+     "--pins table.csv|file.xml|-   number,name[,type], columns named in a header, or the\n"
+     "    vendor's pin file: STMicroelectronics' MCU file or Microchip's ATDF",
      take_pins},
-    {"--package", true, "--package name   the package of a Microchip device file", take_package},
+    {"--package", true, "--package name   the pinout or order code of a Microchip ATDF",
+     take_package},
     {"--reference", true, "--reference prefix   default: U", take_reference},
     {"--footprint", true, "--footprint library:footprint", take_footprint},
     {"--datasheet", true, "--datasheet url", take_datasheet},
