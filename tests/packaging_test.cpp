@@ -112,7 +112,7 @@ TEST_P(bash_completion, offers_what_fits_the_word) {
 
 const std::vector<std::string> all_options{
     "--help",      "--version",   "--name",      "--type",       "--quiet",
-    "--auto_pin_type", "--klc",   "--library",   "--pins",       "--reference",
+    "--auto_pin_type", "--klc",   "--library",   "--pins",       "--package",   "--reference",
     "--footprint", "--datasheet", "--description", "--keywords", "--fp_filters",
     "--kicad_version"};
 
@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       completion_case{"pinwright --type \"\"", {"DIL", "QUAD", "LINE", "BLOCK"}},
                       completion_case{"pinwright --Type q", {"QUAD"}},
                       completion_case{"pinwright --name \"\"", {}},
+                      completion_case{"pinwright --package \"\"", {}},
                       completion_case{"pinwright --kicad_version 1", {"10"}},
                       completion_case{"pinwright --name --q", {}},
                       completion_case{"pinwright --fp_filters \"\"", {}},
