@@ -89,8 +89,9 @@ std::optional<std::string> atdf_file::visit(const xml_element& element) {
                up[up.size() - 2] == "instance" && up[up.size() - 3] == "module") {
         const std::optional<std::string_view> pad = element.get("pad");
         if (!pad || module == "PORT") return std::nullopt;
-        std::string called(element.get("group").value_or(""));
-        called += element.get("index").value_or("");
+        // One file writes a group "SCL ".
+        std::string called(trimmed(element.get("group").value_or("")));
+        called += trimmed(element.get("index").value_or(""));
         signals.push_back({module, instance, std::move(called), std::string(trimmed(*pad))});
     }
     return std::nullopt;

@@ -89,7 +89,7 @@ const std::string atdf_text = R"xml(<?xml version="1.0" encoding="UTF-8"?>
         <module name="USART">
           <instance name="USART0">
             <signals>
-              <signal group="TXD" function="default" pad="PD1"/>
+              <signal group="TXD " function="default" pad="PD1"/>
               <signal group="RXD" function="default" pad="PD0"/>
             </signals>
           </instance>
