@@ -1,12 +1,15 @@
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
+#include "library/kicad_dialect.h"
 #include "support.h"
+#include "symbol/geometry.h"
 
 namespace pinwright {
 namespace {
@@ -58,7 +61,7 @@ TEST(option_table, every_option_is_in_the_help_the_man_page_and_the_completion) 
     for (const option& o : option_table()) {
         SCOPED_TRACE(std::string(o.word));
         if (o.word != "--help") {
-            EXPECT_TRUE(holds(help, "\n", o.help, "\n"));
+            EXPECT_TRUE(holds(help, "\n", help_line(o), "\n"));
             EXPECT_TRUE(o.help == o.word || holds(o.help, "", o.word, " "));
         }
         std::string roff;
@@ -107,24 +110,41 @@ TEST_P(bash_completion, offers_what_fits_the_word) {
     ASSERT_EQ(result.status, 0) << result.output;
     std::vector<std::string> replies = lines_of(result.output);
     if (replies == std::vector<std::string>{""}) replies.clear();
-    EXPECT_EQ(replies, c.replies);
+    std::vector<std::string> expected = c.replies;
+    std::sort(replies.begin(), replies.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(replies, expected);
 }
 
-const std::vector<std::string> all_options{
-    "--help",      "--version",   "--name",      "--type",       "--quiet",
-    "--auto_pin_type", "--klc",   "--library",   "--pins",       "--package",   "--reference",
-    "--footprint", "--datasheet", "--description", "--keywords", "--fp_filters",
-    "--kicad_version"};
+// What the completion offers comes from the tables the program reads by.
+std::vector<std::string> option_words() {
+    std::vector<std::string> words;
+    for (const option& o : option_table()) words.emplace_back(o.word);
+    return words;
+}
+
+std::vector<std::string> layout_words() {
+    std::vector<std::string> words;
+    for (const layout_entry& entry : layout_table()) words.emplace_back(entry.word);
+    return words;
+}
+
+std::vector<std::string> releases() {
+    std::vector<std::string> words;
+    for (const kicad_dialect& d : kicad_dialects) words.push_back(std::to_string(d.release));
+    return words;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     cases, bash_completion,
-    ::testing::Values(completion_case{"pinwright \"\"", all_options},
+    ::testing::Values(completion_case{"pinwright \"\"", option_words()},
                       completion_case{"pinwright --ty", {"--type"}},
                       completion_case{"pinwright --TY", {"--type"}},
                       completion_case{"pinwright --v", {"--version"}},
                       completion_case{"pinwright --li", {"--library"}},
                       completion_case{"pinwright a b --q", {"--quiet"}},
-                      completion_case{"pinwright --type \"\"", {"DIL", "QUAD", "LINE", "BLOCK"}},
+                      completion_case{"pinwright --type \"\"", layout_words()},
+                      completion_case{"pinwright --kicad_version \"\"", releases()},
                       completion_case{"pinwright --Type q", {"QUAD"}},
                       completion_case{"pinwright --name \"\"", {}},
                       completion_case{"pinwright --package \"\"", {}},

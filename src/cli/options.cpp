@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "library/kicad_sym.h"
+#include "library/kicad_dialect.h"
 
 namespace pinwright {
 
@@ -27,14 +27,9 @@ option_effect take_name(std::string_view name, run_settings& settings) {
 }
 
 option_effect take_type(std::string_view keyword, run_settings& settings) {
-    static constexpr std::pair<std::string_view, symbol_layout> layouts[] = {
-        {"DIL", symbol_layout::DIL},
-        {"QUAD", symbol_layout::QUAD},
-        {"LINE", symbol_layout::LINE},
-        {"BLOCK", symbol_layout::BLOCK}};
-    for (const auto& [word, layout] : layouts) {
-        if (equals_ignore_case(keyword, word)) {
-            settings.type = layout;
+    for (const layout_entry& entry : layout_table()) {
+        if (equals_ignore_case(keyword, entry.word)) {
+            settings.type = entry.layout;
             return {};
         }
     }
@@ -158,12 +153,24 @@ option_effect take_kicad_version(std::string_view value, run_settings& settings)
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), release);
     if (error != std::errc() || end != value.data() + value.size() ||
         std::to_string(release) != value || kicad_file_version(release) == 0)
-        return rejected("--kicad_version must be 6, 7, 8, 9 or 10: " + quoted(value));
+        return rejected("--kicad_version must be " + kicad_releases(", ", " or ") + ": " +
+                        quoted(value));
     if (settings.format != library_format::kicad)
         return rejected("--kicad_version needs a .kicad_sym library");
     settings.kicad_release = release;
     return {};
 }
+
+std::string layout_words() {
+    std::string words;
+    for (const layout_entry& entry : layout_table()) {
+        if (!words.empty()) words += '|';
+        words += entry.word;
+    }
+    return words;
+}
+
+std::string release_numbers() { return kicad_releases("|", "|"); }
 
 // --help and --version end the run before the options are read.
 option_effect take_nothing(std::string_view, run_settings&) { return {}; }
@@ -171,7 +178,7 @@ option_effect take_nothing(std::string_view, run_settings&) { return {}; }
 constexpr option options[] = {
     {"--help", false, "", take_nothing},
     {"--name", true, "--name name_of_the_device   default: output", take_name},
-    {"--type", true, "--type (DIL|QUAD|LINE|BLOCK)  default: DIL", take_type},
+    {"--type", true, "--type ({})  default: DIL", take_type, layout_words},
     {"--quiet", false, "--quiet", take_quiet},
     {"--auto_pin_type", false, "--auto_pin_type", take_auto_types},
     {"--klc", false, "--klc   KiCad Library Conventions: 100-mil grid, 50-mil text", take_klc},
@@ -189,8 +196,8 @@ constexpr option options[] = {
     {"--description", true, "--description text   .kicad_sym only", take_description},
     {"--keywords", true, "--keywords text   .kicad_sym only", take_keywords},
     {"--fp_filters", true, "--fp_filters \"pattern pattern...\"", take_fp_filters},
-    {"--kicad_version", true, "--kicad_version 6|7|8|9|10   of a new .kicad_sym, default: 6",
-     take_kicad_version},
+    {"--kicad_version", true, "--kicad_version {}   of a new .kicad_sym, default: 6",
+     take_kicad_version, release_numbers},
     {"--version", false, "--version", take_nothing},
 };
 
@@ -229,6 +236,13 @@ found_options find_options(arguments args) {
     return found;
 }
 
+std::string help_line(const option& o) {
+    std::string line(o.help);
+    if (const std::size_t slot = line.find("{}"); o.choices && slot != std::string::npos)
+        line.replace(slot, 2, o.choices());
+    return line;
+}
+
 std::string help_text() {
     std::string text =
         "pinwright\n"
@@ -239,7 +253,7 @@ std::string help_text() {
         "\n"
         "options:\n";
     for (const option& o : options)
-        if (!o.help.empty()) text.append(o.help) += '\n';
+        if (!o.help.empty()) text.append(help_line(o)) += '\n';
     text +=
         "\n"
         "examples:\n"

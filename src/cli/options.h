@@ -33,6 +33,9 @@ struct option {
     // Records the option in the settings; `value` is empty for an option
     // that takes none.
     option_effect (*take)(std::string_view value, run_settings& settings);
+    // The words the value may be, for the "{}" of `help`, from the table
+    // that knows them; null for a free value.
+    std::string (*choices)() = nullptr;
 };
 
 std::span<const option> option_table();
@@ -55,6 +58,9 @@ using options_outcome = option_effect;
 // order, each with its checks. Options may stand anywhere; start counts the
 // argument slots they take, not where they are.
 options_outcome read_options(arguments args, const found_options& found, run_settings& settings);
+
+// The option's line in the help text.
+std::string help_line(const option& o);
 
 // The help text, from its fixed lines and the table's.
 std::string help_text();

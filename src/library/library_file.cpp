@@ -463,7 +463,7 @@ std::optional<failure> other_release(const library_request& request, std::int64_
 
 }  // namespace
 
-const format_rules& rules_for(library_format format) {
+const format_rules& format_rules_for(library_format format) {
     return format == library_format::kicad ? kicad_format : legacy_format;
 }
 
@@ -473,7 +473,8 @@ std::optional<failure> save(const library_request& request, const symbol& sym) {
     const signal_watch watch;
     std::string target = request.path;
     if (std::optional<failure> unresolved = resolve_links(target)) return unresolved;
-    new_text text{rules_for(request.format), sym, {}, {}, kicad_file_version(request.kicad_release)};
+    new_text text{
+        format_rules_for(request.format), sym, {}, {}, kicad_file_version(request.kicad_release)};
     file_identity old;
     if (!request.add) {
         old.exists = ::stat(target.c_str(), &old.info) == 0;

@@ -5,17 +5,22 @@
 
 namespace pinwright {
 
+namespace {
+
+constexpr layout_entry layouts[] = {
+    {"DIL", symbol_layout::DIL, &dil_layout},
+    {"QUAD", symbol_layout::QUAD, &quad_layout},
+    {"LINE", symbol_layout::LINE, &line_layout},
+    {"BLOCK", symbol_layout::BLOCK, &block_layout},
+};
+
+}  // namespace
+
+std::span<const layout_entry> layout_table() { return layouts; }
+
 const layout_rules& rules_for(symbol_layout layout) {
-    switch (layout) {
-        case symbol_layout::QUAD:
-            return quad_layout;
-        case symbol_layout::LINE:
-            return line_layout;
-        case symbol_layout::BLOCK:
-            return block_layout;
-        case symbol_layout::DIL:
-            break;
-    }
+    for (const layout_entry& entry : layouts)
+        if (entry.layout == layout) return *entry.rules;
     return dil_layout;
 }
 

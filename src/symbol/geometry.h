@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/failure.h"
@@ -69,6 +71,16 @@ extern const layout_rules dil_layout;
 extern const layout_rules quad_layout;
 extern const layout_rules line_layout;
 extern const layout_rules block_layout;
+
+// The layouts by the word the command line names them with, in the order
+// the help text lists them. A new layout is its own file and one row here.
+struct layout_entry {
+    std::string_view word;
+    symbol_layout layout;
+    const layout_rules* rules;
+};
+
+std::span<const layout_entry> layout_table();
 
 const layout_rules& rules_for(symbol_layout layout);
 
