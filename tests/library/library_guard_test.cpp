@@ -222,6 +222,27 @@ TEST_F(guarding_a_library, removes_its_temporary_file_when_interrupted) {
     EXPECT_EQ(read_file("big.kicad_sym"), library);
 }
 
+// A signal the caller ignores stays ignored: under nohup a hang-up must
+// not end a save, nor an interrupt a job that a shell started in the
+// background.
+TEST_F(guarding_a_library, saves_through_a_signal_it_was_told_to_ignore) {
+    const std::string library = large_kicad(large_size);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        write_file("big.kicad_sym", library);
+        const temporary_watch watch;
+        const testing::run_result result = spawn_program(
+            {"--quiet", "--library", "big.kicad_sym", "a"}, [signal] { std::signal(signal, SIG_IGN); },
+            [&](pid_t child) {
+                watch.wait();
+                ::kill(child, signal);
+            });
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(entries("."), std::vector<std::string>{"big.kicad_sym"});
+        EXPECT_NE(read_file("big.kicad_sym").find("(symbol \"output\""), std::string::npos);
+    }
+}
+
 // Another program changes the library after the run read it: cut short
 // under the run's mapping, or rewritten in place with its modification time
 // set back. The run says so, and leaves the library as that program did.

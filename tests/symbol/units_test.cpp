@@ -128,6 +128,26 @@ TEST(units, each_group_and_stack_by_themselves) {
     }
 }
 
+// KiCad draws the one set of fields with every unit: they keep clear of
+// each body, the tallest too when it is not the last.
+TEST(units, keep_their_fields_clear_of_every_body) {
+    drawn_table drawn;
+    draw("number,name,type,unit\n1,A,input,tall\n2,B,input,tall\n3,C,input,tall\n"
+         "4,D,input,tall\n5,E,input,tall\n6,F,input,tall\n7,X,input,short\n",
+         drawn);
+    ASSERT_TRUE(drawn.sym);
+    const symbol& sym = *drawn.sym;
+    ASSERT_EQ(sym.units.size(), 2u);
+    ASSERT_GT(sym.units[0].body.end.y, sym.units[1].body.end.y);
+    for (const symbol_unit& unit : sym.units) {
+        SCOPED_TRACE(unit.name);
+        // A field's text stands half its height either side of its point.
+        EXPECT_GT(sym.reference.at.y - 25, unit.body.end.y);
+        EXPECT_GT(sym.value.at.y - 25, unit.body.end.y);
+        EXPECT_LT(sym.footprint.at.y + 25, unit.body.start.y);
+    }
+}
+
 TEST(units, may_not_be_beyond_kicad_each_but_may_be_together) {
     // One unit of 120,000 pins reaches past what KiCad reads back; the same
     // pins in 60 units do not.
