@@ -11,6 +11,12 @@ namespace {
 
 option_effect rejected(std::string text) { return {{}, rejection(std::move(text))}; }
 
+// KiCad's check of a symbol name refuses these, and with the name the
+// whole library.
+bool kicad_refuses(char c) {
+    return c == '<' || c == '>' || is_control(static_cast<unsigned char>(c));
+}
+
 // Both formats hold the device name in a quoted field, and the legacy one
 // reads a leading "~" on it as "value hidden", naming another symbol.
 option_effect take_name(std::string_view name, run_settings& settings) {
@@ -21,6 +27,9 @@ option_effect take_name(std::string_view name, run_settings& settings) {
         return rejected("Device name cannot contain a double quote: " + quoted(name));
     if (!is_utf8(name))
         return rejected("Device name must be UTF-8 text: " + quoted(shown_bytes(name)));
+    if (const auto at = std::find_if(name.begin(), name.end(), kicad_refuses); at != name.end())
+        return rejected("Device name cannot contain " + quoted(shown_bytes({at, 1}, is_control)) +
+                        ": " + quoted(shown_bytes(name, is_control)));
     settings.name = name;
     settings.libname = std::string(name) + ".lib";
     return {};
