@@ -29,15 +29,19 @@ struct pin_list {
     std::vector<pin_request> pins;
     std::string table;    // a table's bytes
     std::string numbers;  // the decimal numbers of pins given in order
+    // What a vendor's pin file says, which its bytes do not hold as such:
+    // the pins' numbers and names and their alternates' names.
+    std::string names;
+    // The alternates of every pin, each pin's together.
+    std::vector<pin_alternate> alternates;
     // A table's unit names in unit order, from unit 1; empty when it has no
     // unit column.
     std::vector<std::string_view> units;
     // The longest pin argument in bytes, at least 4; in a numbered list the
     // number arguments count too.
     std::int64_t max_name_strlen = 4;
-    // The pins' alternates, each pin's a run of them.
-    std::vector<pin_alternate> alternates;
-    // The first line of a table that gives a pin alternates, 0 for none.
+    // The first line of a table that gives a pin alternates, 0 for none or
+    // a file of no lines.
     std::size_t alternates_line = 0;
     // A table's pins in the order of its lines, as places in `pins`; empty
     // when that is the order of `pins`.

@@ -2,7 +2,8 @@
 // input (arguments separated by NUL bytes, the invocation name fixed), in a
 // private folder that holds a library made earlier, one good and one
 // broken library of each format, KiCad libraries with comment lines and
-// with lone-CR line ends, and a pin table, and aborts when a run breaks
+// with lone-CR line ends, a pin table and two vendors' pin files, and
+// aborts when a run breaks
 // what must always hold:
 //   - the status is 0 or 1;
 //   - status 0 leaves exactly one new or changed file, the one "Saving
@@ -19,7 +20,7 @@
 //     given in place of the run's own, makes the run without --print_table
 //     end as that run ends, with the same files.
 // The arguments end at one that is "=TABLE="; what follows it is the pin
-// table, both the file pins.csv and standard input.
+// table (or a vendor's pin file), both the file pins.csv and standard input.
 // Built with -fsanitize=fuzzer it is a libFuzzer target; the test suite also
 // replays the saved inputs through it.
 #include <sys/stat.h>
@@ -92,6 +93,35 @@ const std::map<std::string, std::string> libraries = {
     {"good10.kicad_sym",
      "(kicad_symbol_lib\r\n\t(version 20251024)\r\n\t(symbol \"x\")\r\n\t(symbol \"first\")\r\n)\r\n"},
     {"newer.kicad_sym", "(kicad_symbol_lib (version 20260101))\n"},
+    // Vendors' pin files, read by their content: ST's, with a remapped pin
+    // and its unbonded pad at one position, and Microchip's of two packages.
+    {"mcu.xml",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+     "<Mcu Family=\"STM32F0\" RefName=\"STM32F030F4Px\" xmlns=\"http://dummy.com\">\n"
+     "  <Pin Name=\"PF0-OSC_IN (PF0)\" Position=\"2\" Type=\"I/O\">"
+     "<Signal Name=\"RCC_OSC_IN\"/><Signal Name=\"GPIO\"/></Pin>\n"
+     "  <Pin Name=\"NRST\" Position=\"4\" Type=\"Reset\"/>\n"
+     "  <Pin Name=\"VSS/VSSA\" Position=\"15\" Type=\"Power\"/>\n"
+     "  <Pin Name=\"PA9 [PA11]\" Position=\"17\" Type=\"I/O\" Variant=\"PINREMAP\">"
+     "<Signal Name=\"USART1_TX\"/><Signal Name=\"GPIO\"/><Signal Name=\"GPIO\"/></Pin>\n"
+     "  <Pin Name=\"PA11 [PA9]\" Position=\"17\" Type=\"I/O\"><Signal Name=\"USART1_CTS\"/></Pin>\n"
+     "  <Pin Name=\"NC\" Position=\"17\" Type=\"NC\" Variant=\"PINREMAP\"/>\n"
+     "</Mcu>\n"},
+    {"device.atdf",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<avr-tools-device-file>\n"
+     "<variants><variant ordercode=\"ATtiny85-20PU\" pinout=\"PDIP8\"/></variants>\n"
+     "<devices><device name=\"ATtiny85\"><peripherals>\n"
+     "<module name=\"TC8\"><instance name=\"TC0\"><signals>"
+     "<signal group=\"OCA\" pad=\"PB0\"/></signals></instance>"
+     "<instance name=\"TC1\"><signals><signal group=\"OCA\" pad=\"PB1\"/></signals></instance>"
+     "</module>\n<module name=\"ADC\"><instance name=\"ADC\"><signals>"
+     "<signal group=\"ADC\" index=\"0\" pad=\"PB5\"/></signals></instance></module>\n"
+     "</peripherals></device></devices>\n<pinouts>\n"
+     "<pinout name=\"PDIP8\"><pin position=\"1\" pad=\"PB5\"/><pin position=\"4\" pad=\"GND\"/>"
+     "<pin position=\"5\" pad=\"PB0\"/><pin position=\"6\" pad=\"PB1\"/>"
+     "<pin position=\"8\" pad=\"VCC \"/></pinout>\n"
+     "<pinout name=\"QFN20\"><pin position=\"A1\" pad=\"PB5\"/><pin position=\"B2\" pad=\"GND\"/>"
+     "</pinout>\n</pinouts>\n</avr-tools-device-file>\n"},
     {"bad.lib", "EESchema-LIBRARY Version 2.3\nDEF x\n#End Library\n"},
     {"bad.kicad_sym", "(kicad_symbol_lib (symbol \"x\")\n"},
 };
@@ -542,14 +572,12 @@ struct outcome {
     std::map<std::string, std::string> after;  // the folder's files
 };
 
-// One run in the folder as `seeded` has it, the table both pins.csv and
-// standard input.
+// One run in the folder as `seeded` has it, `table` its standard input.
 outcome run_in(const std::vector<std::string_view>& argv, const std::string& table,
                const std::map<std::string, std::string>& seeded) {
     for (const auto& [path, text] : folder_contents())
         if (seeded.count(path) == 0) fs::remove(path);
     for (const auto& [path, text] : seeded) std::ofstream(path, std::ios::binary) << text;
-    std::ofstream("pins.csv", std::ios::binary) << table;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     std::FILE* in = std::tmpfile();
@@ -562,19 +590,32 @@ outcome run_in(const std::vector<std::string_view>& argv, const std::string& tab
     return {status, std::move(console), std::move(errors), folder_contents()};
 }
 
-// A table printed and given back in place of the table it came from makes
-// the same library, or the same refusal.
-void check_printed_table(std::vector<std::string_view> argv, int flag, const std::string& printed,
+// A table printed and given back in place of the file it came from (with
+// no --package, which only a vendor's file takes) makes the same library,
+// or the same refusal.
+void check_printed_table(const std::vector<std::string_view>& argv,
+                         const pinwright::found_options& found, std::string_view path,
+                         const std::string& printed,
                          const std::map<std::string, std::string>& seeded) {
-    argv.erase(argv.begin() + flag);
+    const std::string file = fs::path(path).lexically_normal().string();
+    if (path != "-" && seeded.count(file) == 0) return;
+    std::vector<int> dropped{found.at("--print_table")};
+    std::vector<std::string_view> without_flag = argv;
+    without_flag.erase(without_flag.begin() + dropped[0]);
+    if (const int package = found.at("--package"); package != 0)
+        dropped.insert(dropped.end(), {package, package + 1});
+    std::sort(dropped.rbegin(), dropped.rend());
+    std::vector<std::string_view> reading_back = argv;
+    for (const int at : dropped) reading_back.erase(reading_back.begin() + at);
+
+    const outcome first = run_in(without_flag, seeded.at("pins.csv"), seeded);
     std::map<std::string, std::string> with_printed = seeded;
-    with_printed["pins.csv"] = printed;
-    const outcome first = run_in(argv, seeded.at("pins.csv"), seeded);
-    const outcome again = run_in(argv, printed, with_printed);
-    std::map<std::string, std::string> made = again.after;
-    made["pins.csv"] = seeded.at("pins.csv");
-    if (again.status != first.status || made != first.after)
-        fail("the printed table does not make what its table made:\n" + printed);
+    if (path != "-") with_printed[file] = printed;
+    outcome again =
+        run_in(reading_back, path == "-" ? printed : seeded.at("pins.csv"), with_printed);
+    if (path != "-") again.after[file] = seeded.at(file);
+    if (again.status != first.status || again.after != first.after)
+        fail("the printed table does not make what its file made:\n" + printed);
 }
 
 void check_run(const std::vector<std::string>& args, const std::string& table,
@@ -608,7 +649,7 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
         if (console.rfind(warning + "number,name", 0) != 0)
             fail("--print_table printed no table: " + console);
         if (settings.pin_table)
-            check_printed_table(argv, found.at("--print_table"), console.substr(warning.size()),
+            check_printed_table(argv, found, *settings.pin_table, console.substr(warning.size()),
                                 seeded);
         return;
     }
