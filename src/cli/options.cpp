@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "library/kicad_sym.h"
 
@@ -42,7 +44,8 @@ std::size_t utf8_length(std::string_view text) {
 option_effect take_name(std::string_view name, run_settings& settings) {
     if (name.empty() || holds_blank(name))
         return rejected("Device name cannot be empty or contain white space: " + quoted(name));
-    if (name.front() == '~') return rejected("Device name cannot begin with \"~\": " + quoted(name));
+    if (name.front() == '~')
+        return rejected("Device name cannot begin with \"~\": " + quoted(name));
     if (name.find('"') != std::string_view::npos)
         return rejected("Device name cannot contain a double quote: " + quoted(name));
     if (!is_utf8(name))
@@ -317,7 +320,20 @@ std::size_t sequence_at(std::string_view text, std::size_t at) {
 }  // namespace
 
 bool is_utf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
+    // Names are mostly ASCII: eight bytes at a time while each is 0x01 to
+    // 0x7F, that is, none has its high bit set, before or after 1 is taken
+    // from it.
+    std::size_t at = 0;
+    for (; text.size() - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if (((word | (word - 0x0101010101010101u)) & 0x8080808080808080u) != 0) break;
+    }
+    while (at < text.size()) {
+        if (static_cast<unsigned char>(text[at]) - 1u < 0x7Fu) {
+            ++at;
+            continue;
+        }
         const std::size_t length = sequence_at(text, at);
         if (length == 0) return false;
         at += length;
