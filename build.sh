@@ -26,6 +26,7 @@ if [ "$mode" = test ]; then
   command -v mandoc >/dev/null || extras+=(mandoc)
   command -v dpkg-shlibdeps >/dev/null || extras+=(dpkg-dev)
   command -v file >/dev/null || extras+=(file)
+  command -v lintian >/dev/null || extras+=(lintian)
 fi
 if [ ${#missing[@]} -gt 0 ] || [ ${#extras[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then

@@ -154,9 +154,9 @@ pins_in_order::pins_in_order(std::string_view device, symbol_layout layout,
 }
 
 symbol symbol_of(const pins_in_order& given) {
-    std::optional<symbol> sym = build_symbol(given.request);
-    EXPECT_TRUE(sym);
-    return sym ? *sym : symbol{};
+    symbol sym;
+    EXPECT_FALSE(build_symbol(given.request, sym));
+    return sym;
 }
 
 }  // namespace pinwright::testing

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "cli/options.h"
-#include "cli/pin_list.h"
-#include "cli/pin_table.h"
 #include "cli/run_settings.h"
 #include "library/library_file.h"
+#include "pins/pin_list.h"
+#include "pins/pin_table.h"
 #include "symbol/symbol.h"
 
 namespace pinwright {
@@ -96,14 +96,15 @@ int run_checked(arguments args, const console& io) {
     const symbol_request request{
         settings.name,        settings.type,  pins.pins,    settings.auto_types,
         pins.max_name_strlen, settings.texts, settings.klc, pins.units};
-    const std::optional<symbol> sym = build_symbol(request);
-    if (!sym)
-        return reject(io, "Symbol too large: its coordinates would not fit the library format");
+    symbol sym;
+    if (const std::optional<failure> refused = build_symbol(request, sym))
+        return report(io, *refused);
 
     if (!settings.quiet) say(io.out, "Saving library to: " + settings.libname);
     const library_request library{settings.libname, settings.format, settings.add_to_library,
                                   settings.kicad_release};
-    if (const std::optional<failure> failed = save_library(library, *sym)) return report(io, *failed);
+    if (const std::optional<failure> failed = save_library(library, sym))
+        return report(io, *failed);
     return 0;
 }
 

@@ -2,41 +2,19 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
-#include <cstring>
 
-#include "library/kicad_sym.h"
+#include "library/kicad_dialect.h"
 
 namespace pinwright {
 
 namespace {
 
-option_effect rejected(std::string text) { return {{}, std::move(text)}; }
+option_effect rejected(std::string text) { return {{}, rejection(std::move(text))}; }
 
-// The bytes of the well-formed UTF-8 character `text` starts with (no
-// overlong forms, surrogates or values beyond U+10FFFF), or 0.
-std::size_t utf8_length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else
-        return 0;
-    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    return length;
+// KiCad's check of a symbol name refuses these, and with the name the
+// whole library.
+bool kicad_refuses(char c) {
+    return c == '<' || c == '>' || is_control(static_cast<unsigned char>(c));
 }
 
 // Both formats hold the device name in a quoted field, and the legacy one
@@ -44,26 +22,23 @@ std::size_t utf8_length(std::string_view text) {
 option_effect take_name(std::string_view name, run_settings& settings) {
     if (name.empty() || holds_blank(name))
         return rejected("Device name cannot be empty or contain white space: " + quoted(name));
-    if (name.front() == '~')
-        return rejected("Device name cannot begin with \"~\": " + quoted(name));
+    if (name.front() == '~') return rejected("Device name cannot begin with \"~\": " + quoted(name));
     if (name.find('"') != std::string_view::npos)
         return rejected("Device name cannot contain a double quote: " + quoted(name));
     if (!is_utf8(name))
         return rejected("Device name must be UTF-8 text: " + quoted(shown_bytes(name)));
+    if (const auto at = std::find_if(name.begin(), name.end(), kicad_refuses); at != name.end())
+        return rejected("Device name cannot contain " + quoted(shown_bytes({at, 1}, is_control)) +
+                        ": " + quoted(shown_bytes(name, is_control)));
     settings.name = name;
     settings.libname = std::string(name) + ".lib";
     return {};
 }
 
 option_effect take_type(std::string_view keyword, run_settings& settings) {
-    static constexpr std::pair<std::string_view, symbol_layout> layouts[] = {
-        {"DIL", symbol_layout::DIL},
-        {"QUAD", symbol_layout::QUAD},
-        {"LINE", symbol_layout::LINE},
-        {"BLOCK", symbol_layout::BLOCK}};
-    for (const auto& [word, layout] : layouts) {
-        if (equals_ignore_case(keyword, word)) {
-            settings.type = layout;
+    for (const layout_entry& entry : layout_table()) {
+        if (equals_ignore_case(keyword, entry.word)) {
+            settings.type = entry.layout;
             return {};
         }
     }
@@ -110,11 +85,11 @@ option_effect take_klc(std::string_view, run_settings& settings) {
 
 // A field's text goes in a quoted string of either format, which cannot hold
 // a '"' or a control character; both formats are UTF-8.
-std::optional<std::string> field_refusal(std::string_view value) {
+std::optional<failure> field_refusal(std::string_view value) {
     std::string shown;
     bool refused = false;
     for (std::size_t i = 0; i < value.size();) {
-        const std::size_t length = utf8_length(value.substr(i));
+        const std::size_t length = utf8_sequence(value, i);
         const unsigned char c = static_cast<unsigned char>(value[i]);
         if (length == 0 || c == '"' || c < 0x20 || c == 0x7F) {
             static constexpr char hex[] = "0123456789ABCDEF";
@@ -129,7 +104,7 @@ std::optional<std::string> field_refusal(std::string_view value) {
         i += length;
     }
     if (!refused) return std::nullopt;
-    return "Field value cannot hold that character: " + quoted(shown);
+    return rejection("Field value cannot hold that character: " + quoted(shown));
 }
 
 option_effect take_reference(std::string_view prefix, run_settings& settings) {
@@ -149,7 +124,7 @@ option_effect take_reference(std::string_view prefix, run_settings& settings) {
 option_effect take_field(std::string_view value, std::string_view option_word, bool kicad_only,
                          run_settings& settings, std::string_view& field) {
     if (value.empty()) return {};
-    if (auto refusal = field_refusal(value)) return rejected(std::move(*refusal));
+    if (std::optional<failure> refusal = field_refusal(value)) return {{}, std::move(refusal)};
     if (kicad_only && settings.format == library_format::legacy)
         return rejected(std::string(option_word) + " needs a .kicad_sym library");
     field = value;
@@ -182,12 +157,24 @@ option_effect take_kicad_version(std::string_view value, run_settings& settings)
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), release);
     if (error != std::errc() || end != value.data() + value.size() ||
         std::to_string(release) != value || kicad_file_version(release) == 0)
-        return rejected("--kicad_version must be 6, 7, 8, 9 or 10: " + quoted(value));
+        return rejected("--kicad_version must be " + kicad_releases(", ", " or ") + ": " +
+                        quoted(value));
     if (settings.format != library_format::kicad)
         return rejected("--kicad_version needs a .kicad_sym library");
     settings.kicad_release = release;
     return {};
 }
+
+std::string layout_words() {
+    std::string words;
+    for (const layout_entry& entry : layout_table()) {
+        if (!words.empty()) words += '|';
+        words += entry.word;
+    }
+    return words;
+}
+
+std::string release_numbers() { return kicad_releases("|", "|"); }
 
 // --help and --version end the run before the options are read.
 option_effect take_nothing(std::string_view, run_settings&) { return {}; }
@@ -195,7 +182,7 @@ option_effect take_nothing(std::string_view, run_settings&) { return {}; }
 constexpr option options[] = {
     {"--help", false, "", take_nothing},
     {"--name", true, "--name name_of_the_device   default: output", take_name},
-    {"--type", true, "--type (DIL|QUAD|LINE|BLOCK)  default: DIL", take_type},
+    {"--type", true, "--type ({})  default: DIL", take_type, layout_words},
     {"--quiet", false, "--quiet", take_quiet},
     {"--auto_pin_type", false, "--auto_pin_type", take_auto_types},
     {"--klc", false, "--klc   KiCad Library Conventions: 100-mil grid, 50-mil text", take_klc},
@@ -209,8 +196,8 @@ constexpr option options[] = {
     {"--description", true, "--description text   .kicad_sym only", take_description},
     {"--keywords", true, "--keywords text   .kicad_sym only", take_keywords},
     {"--fp_filters", true, "--fp_filters \"pattern pattern...\"", take_fp_filters},
-    {"--kicad_version", true, "--kicad_version 6|7|8|9|10   of a new .kicad_sym, default: 6",
-     take_kicad_version},
+    {"--kicad_version", true, "--kicad_version {}   of a new .kicad_sym, default: 6",
+     take_kicad_version, release_numbers},
     {"--version", false, "--version", take_nothing},
 };
 
@@ -249,6 +236,13 @@ found_options find_options(arguments args) {
     return found;
 }
 
+std::string help_line(const option& o) {
+    std::string line(o.help);
+    if (const std::size_t slot = line.find("{}"); o.choices && slot != std::string::npos)
+        line.replace(slot, 2, o.choices());
+    return line;
+}
+
 std::string help_text() {
     std::string text =
         "pinwright\n"
@@ -259,7 +253,7 @@ std::string help_text() {
         "\n"
         "options:\n";
     for (const option& o : options)
-        if (!o.help.empty()) text.append(o.help) += '\n';
+        if (!o.help.empty()) text.append(help_line(o)) += '\n';
     text +=
         "\n"
         "examples:\n"
@@ -269,93 +263,6 @@ std::string help_text() {
         "pinwright --name my_part --library my_parts.kicad_sym pin1 pin2 pin3 pin4\n"
         "pinwright --type BLOCK --name NE555 --library my_parts.kicad_sym --pins ne555.csv\n";
     return text;
-}
-
-std::string quoted(std::string_view text) {
-    std::string result(1, '"');
-    result += text;
-    result += '"';
-    return result;
-}
-
-bool holds_blank(std::string_view text) {
-    for (char c : text)
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') return true;
-    return false;
-}
-
-namespace {
-
-bool continues(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The length of the UTF-8 sequence that starts at `at`, 0 when none does.
-std::size_t sequence_at(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t k) {
-        return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
-    };
-    const unsigned lead = byte(0);
-    if (lead >= 0x01 && lead <= 0x7F) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return continues(byte(1)) ? 2 : 0;
-    // The second byte's range rules out overlong forms (E0, F0),
-    // surrogates (ED) and code points past U+10FFFF (F4).
-    unsigned low = 0x80, high = 0xBF;
-    std::size_t length = 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (!continues(byte(k))) return 0;
-    return length;
-}
-
-}  // namespace
-
-bool is_utf8(std::string_view text) {
-    // Names are mostly ASCII: eight bytes at a time while each is 0x01 to
-    // 0x7F, that is, none has its high bit set, before or after 1 is taken
-    // from it.
-    std::size_t at = 0;
-    for (; text.size() - at >= 8; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        if (((word | (word - 0x0101010101010101u)) & 0x8080808080808080u) != 0) break;
-    }
-    while (at < text.size()) {
-        if (static_cast<unsigned char>(text[at]) - 1u < 0x7Fu) {
-            ++at;
-            continue;
-        }
-        const std::size_t length = sequence_at(text, at);
-        if (length == 0) return false;
-        at += length;
-    }
-    return true;
-}
-
-std::string shown_bytes(std::string_view text) {
-    std::string shown;
-    for (std::size_t at = 0; at < text.size();) {
-        if (const std::size_t length = sequence_at(text, at); length != 0) {
-            shown.append(text.substr(at, length));
-            at += length;
-            continue;
-        }
-        constexpr char digits[] = "0123456789ABCDEF";
-        const auto c = static_cast<unsigned char>(text[at++]);
-        shown += "\\x";
-        shown += digits[c >> 4];
-        shown += digits[c & 15];
-    }
-    return shown;
 }
 
 options_outcome read_options(arguments args, const found_options& found, run_settings& settings) {
@@ -378,7 +285,7 @@ options_outcome read_options(arguments args, const found_options& found, run_set
         option_effect effect = o.take(value, settings);
         if (!effect.warning.empty()) outcome.warning = effect.warning;
         if (effect.rejection) {
-            outcome.rejection = rejection(std::move(*effect.rejection));
+            outcome.rejection = std::move(effect.rejection);
             return outcome;
         }
         settings.start += o.takes_value ? 2 : 1;

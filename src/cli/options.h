@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
+#include "base/text.h"
 #include "cli/run_settings.h"
 #include "cli/scanner.h"
-#include "library/failure.h"
 
 namespace pinwright {
 
@@ -17,7 +18,7 @@ namespace pinwright {
 // rejection that ends it.
 struct option_effect {
     std::string_view warning;
-    std::optional<std::string> rejection;
+    std::optional<failure> rejection;
 };
 
 // One option of the command line. Every part of the program that knows the
@@ -32,6 +33,9 @@ struct option {
     // Records the option in the settings; `value` is empty for an option
     // that takes none.
     option_effect (*take)(std::string_view value, run_settings& settings);
+    // The words the value may be, for the "{}" of `help`, from the table
+    // that knows them; null for a free value.
+    std::string (*choices)() = nullptr;
 };
 
 std::span<const option> option_table();
@@ -47,34 +51,20 @@ struct found_options {
 
 found_options find_options(arguments args);
 
-struct options_outcome {
-    std::string_view warning;         // one line to show, or empty
-    std::optional<failure> rejection;  // set when the run must stop
-};
+// All the options' effect on the run: the last warning, the first rejection.
+using options_outcome = option_effect;
 
 // Fills the settings from the options found, option after option in table
 // order, each with its checks. Options may stand anywhere; start counts the
 // argument slots they take, not where they are.
 options_outcome read_options(arguments args, const found_options& found, run_settings& settings);
 
+// The option's line in the help text.
+std::string help_line(const option& o);
+
 // The help text, from its fixed lines and the table's.
 std::string help_text();
 
 extern const std::string_view version_line;
-
-// The library format splits its lines at these bytes and cannot escape them.
-bool holds_blank(std::string_view text);
-
-// `text` in double quotes, as every message shows a name or a value.
-std::string quoted(std::string_view text);
-
-// Whether `text` is UTF-8 (RFC 3629: no overlong forms, no surrogates)
-// without a NUL byte: KiCad reads each line of a library as UTF-8 and
-// drops what it cannot convert.
-bool is_utf8(std::string_view text);
-
-// `text` with each byte that is not part of valid UTF-8 (or is a NUL)
-// written \xHH, so a message shows what the name holds.
-std::string shown_bytes(std::string_view text);
 
 }  // namespace pinwright

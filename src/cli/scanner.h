@@ -6,23 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
+
 namespace pinwright {
 
 // The whole argument vector; position 0 is the invocation name.
 using arguments = std::span<const std::string_view>;
-
-// ASCII-only case folding, as strcasecmp does in the C locale. Inline, as
-// every scan calls it several times per argument.
-inline bool equals_ignore_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // Every option word begins with "--", so nothing else needs comparing with
 // them: most arguments are passed by with this one test.

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "library/failure.h"
+#include "base/failure.h"
 #include "library/formats.h"
 #include "library/splice.h"
 #include "library/text_sink.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "library/failure.h"
+#include "base/failure.h"
 #include "library/splice.h"
 #include "library/text_sink.h"
 #include "symbol/symbol.h"
@@ -33,6 +33,6 @@ struct format_rules {
 extern const format_rules legacy_format;
 extern const format_rules kicad_format;
 
-const format_rules& rules_for(library_format format);
+const format_rules& format_rules_for(library_format format);
 
 }  // namespace pinwright

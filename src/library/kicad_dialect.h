@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+#include <string>
 #include <string_view>
 
 namespace pinwright {
@@ -44,7 +46,102 @@ struct kicad_dialect {
     bool insert_in_order;
 };
 
+// Each release as its writer and the libraries it saved show it, oldest
+// first. A new release is one more row (and writer code only for a new kind
+// of token).
+inline constexpr kicad_dialect kicad_dialects[] = {
+    {.release = 6,
+     .version = 20211014,
+     .indent = "  ",
+     .laid_out = false,
+     .property_ids = true,
+     .stroke_color = true,
+     .description_property = false,
+     .simulation = false,
+     .hide_yes_on_pins = false,
+     .embedded_fonts = false,
+     .unit_names = false,
+     .placement_flags = false,
+     .pins = pin_order::number_text,
+     .symbols = symbol_order::by_family,
+     .insert_in_order = false},
+    {.release = 7,
+     .version = 20220914,
+     .indent = "  ",
+     .laid_out = false,
+     .property_ids = false,
+     .stroke_color = false,
+     .description_property = false,
+     .simulation = false,
+     .hide_yes_on_pins = false,
+     .embedded_fonts = false,
+     .unit_names = true,
+     .placement_flags = false,
+     .pins = pin_order::number_text,
+     .symbols = symbol_order::by_family,
+     .insert_in_order = true},
+    {.release = 8,
+     .version = 20231120,
+     .indent = "\t",
+     .laid_out = true,
+     .property_ids = false,
+     .stroke_color = false,
+     .description_property = true,
+     .simulation = true,
+     .hide_yes_on_pins = false,
+     .embedded_fonts = false,
+     .unit_names = true,
+     .placement_flags = false,
+     .pins = pin_order::number_text,
+     .symbols = symbol_order::by_family,
+     .insert_in_order = true},
+    {.release = 9,
+     .version = 20241209,
+     .indent = "\t",
+     .laid_out = true,
+     .property_ids = false,
+     .stroke_color = false,
+     .description_property = true,
+     .simulation = true,
+     .hide_yes_on_pins = true,
+     .embedded_fonts = true,
+     .unit_names = true,
+     .placement_flags = false,
+     .pins = pin_order::position,
+     .symbols = symbol_order::by_depth,
+     .insert_in_order = true},
+    {.release = 10,
+     .version = 20251024,
+     .indent = "\t",
+     .laid_out = true,
+     .property_ids = false,
+     .stroke_color = false,
+     .description_property = true,
+     .simulation = true,
+     .hide_yes_on_pins = true,
+     .embedded_fonts = true,
+     .unit_names = true,
+     .placement_flags = true,
+     .pins = pin_order::number,
+     .symbols = symbol_order::by_depth,
+     .insert_in_order = true},
+};
+
+// The newest file version written by a KiCad known here.
+inline constexpr std::int64_t newest_kicad_version = std::rbegin(kicad_dialects)->version;
+
 // The dialect of a library of that file version (KiCad 6's for 0).
 const kicad_dialect& dialect_of(std::int64_t version);
+
+// The file version KiCad `release` writes; 0 for a release not in the table.
+std::int64_t kicad_file_version(int release);
+
+// The KiCad release whose writer a library of that file version takes
+// after (6 for none).
+int kicad_release(std::int64_t version);
+
+// The releases of the table in order, `between` each two but the last two,
+// which `last` joins: "6, 7, 8, 9 or 10", "6|7|8|9|10".
+std::string kicad_releases(std::string_view between, std::string_view last);
 
 }  // namespace pinwright

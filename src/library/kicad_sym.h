@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "library/failure.h"
+#include "base/failure.h"
 #include "library/formats.h"
+#include "library/kicad_dialect.h"
 #include "library/splice.h"
 #include "library/text_sink.h"
 #include "symbol/symbol.h"
@@ -17,16 +18,6 @@ namespace pinwright {
 // file version of its own release; a symbol is written exactly as the
 // KiCad of the library's version saves it, so that its next save there
 // changes nothing.
-
-// The newest file version written by a KiCad known here.
-inline constexpr std::int64_t newest_kicad_version = 20251024;
-
-// The file version KiCad `release` (6 to 10) writes; 0 for another number.
-std::int64_t kicad_file_version(int release);
-
-// The KiCad release whose writer a library of that file version takes
-// after (6 for none).
-int kicad_release(std::int64_t version);
 
 // A new library of that file version (0: KiCad 6's) holding this one
 // symbol, laid out as that KiCad lays out a new file.

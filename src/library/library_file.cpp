@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "library/kicad_sym.h"
@@ -29,7 +31,13 @@ namespace {
 
 std::string reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
-const char* const changed_meanwhile = "it changed while it was being read";
+// The failure names no file yet: save_library names the one asked for.
+failure cannot(failure_kind kind, std::string why) { return {kind, std::move(why), {}, 0}; }
+failure cannot(failure_kind kind, int error) { return cannot(kind, reason(error)); }
+
+failure changed_meanwhile() {
+    return cannot(failure_kind::cannot_add, "it changed while it was being read");
+}
 
 // KiCad's line reader refuses a longer line, its line feed included.
 constexpr std::size_t longest_kicad_line = 1000000;
@@ -43,16 +51,16 @@ std::string folder_of(const std::string& path) {
 
 // The file `path` finally names. Renaming over a symbolic link would
 // replace the link, so the write goes to what it points at instead.
-int resolve_links(std::string& path) {
+std::optional<failure> resolve_links(std::string& path) {
     for (int hops = 0; hops < 40; ++hops) {
         std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(path, ec))) return 0;
+        if (!fs::is_symlink(fs::symlink_status(path, ec))) return std::nullopt;
         fs::path target = fs::read_symlink(path, ec);
-        if (ec) return ec.value();
+        if (ec) return cannot(failure_kind::cannot_write, ec.value());
         if (target.is_relative()) target = fs::path(folder_of(path)) / target;
         path = target.string();
     }
-    return ELOOP;
+    return cannot(failure_kind::cannot_write, ELOOP);
 }
 
 // What a signal handler needs to know, the one mutable state at namespace
@@ -69,7 +77,20 @@ struct handler_state {
 };
 handler_state state{};
 
-constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default ends the run, but for SIGKILL and SIGSTOP,
+// which cannot be caught, SIGXFSZ and SIGBUS, which a save handles, and
+// the faults of the program itself (SIGSEGV, SIGFPE, SIGILL).
+constexpr int named_fatal_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGXCPU,
+                                       SIGALRM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM,
+                                       SIGPIPE, SIGPOLL, SIGSYS,  SIGTRAP, SIGABRT};
+
+// Each of them and every real-time signal, whose number the C library
+// decides at run time.
+template <typename Visit>
+void for_each_fatal_signal(Visit visit) {
+    for (int signal : named_fatal_signals) visit(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
+}
 
 // The run dies of the signal, as whoever sent it expects, but first takes
 // its temporary file with it.
@@ -105,24 +126,25 @@ extern "C" void on_bus_error(int signal, siginfo_t* info, void*) {
 sigset_t interrupt_set() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : interrupts) sigaddset(&set, signal);
+    for_each_fatal_signal([&](int signal) { sigaddset(&set, signal); });
     return set;
 }
 
-// The signal handling of one save, undone when it ends. A signal the
-// caller ignores stays ignored. A file size limit reads as a failed write
+// The signal handling of one save, undone when it ends: any signal that
+// would end the run removes the temporary file first. A signal the caller
+// ignores stays ignored (nohup). A file size limit reads as a failed write
 // (EFBIG) rather than killing the run.
 class signal_watch {
 public:
     signal_watch() {
-        for (std::size_t k = 0; k < std::size(interrupts); ++k) {
-            ::sigaction(interrupts[k], nullptr, &old_[k]);
-            if (old_[k].sa_handler == SIG_IGN) continue;
+        for_each_fatal_signal([this](int signal) {
+            ::sigaction(signal, nullptr, &old_[signal]);
+            if (old_[signal].sa_handler == SIG_IGN) return;
             struct sigaction action {};
             action.sa_handler = on_interrupt;
             sigfillset(&action.sa_mask);
-            ::sigaction(interrupts[k], &action, nullptr);
-        }
+            ::sigaction(signal, &action, nullptr);
+        });
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         ::sigaction(SIGXFSZ, &ignore, &old_file_size_);
@@ -133,8 +155,7 @@ public:
         state.page_size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     }
     ~signal_watch() {
-        for (std::size_t k = 0; k < std::size(interrupts); ++k)
-            ::sigaction(interrupts[k], &old_[k], nullptr);
+        for_each_fatal_signal([this](int signal) { ::sigaction(signal, &old_[signal], nullptr); });
         ::sigaction(SIGXFSZ, &old_file_size_, nullptr);
         ::sigaction(SIGBUS, &old_bus_, nullptr);
     }
@@ -142,7 +163,7 @@ public:
     signal_watch& operator=(const signal_watch&) = delete;
 
 private:
-    struct sigaction old_[std::size(interrupts)];
+    struct sigaction old_[NSIG];  // by signal number
     struct sigaction old_file_size_;
     struct sigaction old_bus_;
 };
@@ -153,12 +174,12 @@ private:
 // file behind.
 class folder_lock {
 public:
-    int lock(const std::string& folder) {
+    std::optional<failure> lock(const std::string& folder) {
         fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0) return errno;
+        if (fd_ < 0) return cannot(failure_kind::cannot_write, errno);
         while (::flock(fd_, LOCK_EX) != 0)
-            if (errno != EINTR) return errno;
-        return 0;
+            if (errno != EINTR) return cannot(failure_kind::cannot_write, errno);
+        return std::nullopt;
     }
     ~folder_lock() {
         if (fd_ >= 0) ::close(fd_);
@@ -170,14 +191,15 @@ private:
 
 // Only a regular file of one name can be replaced by a rename without harm:
 // the rename would turn a device or a FIFO into a file, and leave the other
-// names of a hard-linked file with the old text. Empty when it can.
-std::string cannot_replace(const struct stat& info) {
-    if (S_ISDIR(info.st_mode)) return reason(EISDIR);
-    if (!S_ISREG(info.st_mode)) return "not a regular file";
+// names of a hard-linked file with the old text. Nothing when it can; else
+// a failure of that kind.
+std::optional<failure> cannot_replace(const struct stat& info, failure_kind kind) {
+    if (S_ISDIR(info.st_mode)) return cannot(kind, EISDIR);
+    if (!S_ISREG(info.st_mode)) return cannot(kind, "not a regular file");
     if (info.st_nlink > 1)
-        return "it has " + std::to_string(info.st_nlink) +
-               " links; the others would keep the old text";
-    return {};
+        return cannot(kind, "it has " + std::to_string(info.st_nlink) +
+                                " links; the others would keep the old text");
+    return std::nullopt;
 }
 
 bool same_time(const struct timespec& a, const struct timespec& b) {
@@ -208,32 +230,33 @@ struct file_identity {
 // than ending the run.
 class library_text {
 public:
-    // Empty, or why the library cannot be added to; a missing file reads
+    // Nothing, or why the library cannot be added to; a missing file reads
     // as empty.
-    std::string read(const std::string& path, file_identity& identity) {
+    std::optional<failure> read(const std::string& path, file_identity& identity) {
+        constexpr failure_kind kind = failure_kind::cannot_add;
         // Looked at before it is opened, as opening a device can act on it.
         if (::stat(path.c_str(), &identity.info) != 0)
-            return errno == ENOENT ? std::string() : reason(errno);
-        if (std::string refusal = cannot_replace(identity.info); !refusal.empty()) return refusal;
+            return errno == ENOENT ? std::nullopt : std::optional(cannot(kind, errno));
+        if (std::optional<failure> refusal = cannot_replace(identity.info, kind)) return refusal;
         // Not blocking, in case a FIFO took its place meanwhile.
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return reason(errno);
-        std::string refusal;
+        if (fd < 0) return cannot(kind, errno);
+        std::optional<failure> refusal;
         if (::fstat(fd, &identity.info) != 0)
-            refusal = reason(errno);
+            refusal = cannot(kind, errno);
         else
-            refusal = cannot_replace(identity.info);
+            refusal = cannot_replace(identity.info, kind);
         // Write protection is its owner's word, as for cp; root may still write.
-        if (refusal.empty() && ::access(path.c_str(), W_OK) != 0 && errno == EACCES)
-            refusal = reason(EACCES);
+        if (!refusal && ::access(path.c_str(), W_OK) != 0 && errno == EACCES)
+            refusal = cannot(kind, EACCES);
         identity.exists = true;
-        if (refusal.empty() && identity.info.st_size > 0) {
+        if (!refusal && identity.info.st_size > 0) {
             const auto size = static_cast<std::size_t>(identity.info.st_size);
             // Not populated up front: a file that is no library is refused on
             // its first bytes, however large it is.
             void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
             if (data == MAP_FAILED) {
-                refusal = reason(errno);
+                refusal = cannot(kind, errno);
             } else {
                 state.mapped = static_cast<char*>(data);
                 state.mapped_size = size;
@@ -383,56 +406,133 @@ private:
     std::string path_;
 };
 
-// Writes and closes `file`; 0 on success, else the errno of the first
-// failure. `too_long` tells whether the text written has a line KiCad
-// cannot read.
-int write_out(std::FILE* file, const new_text& text, bool& too_long) {
+// The value of the extended attribute `name` of `path`, or nullopt.
+std::optional<std::string> attribute(const std::string& path, const char* name) {
+    std::string value;
+    for (;;) {
+        const ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+        if (size < 0) return std::nullopt;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return value;
+        }
+        if (errno != ERANGE) return std::nullopt;  // grown meanwhile: ask again
+    }
+}
+
+// The names of the extended attributes of `path`, each ending in a NUL;
+// none where the file system keeps none.
+std::string attribute_names(const std::string& path) {
+    std::string names;
+    for (;;) {
+        const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+        if (size <= 0) return {};
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::listxattr(path.c_str(), names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return names;
+        }
+        if (errno != ERANGE) return {};
+    }
+}
+
+constexpr const char* access_list = "system.posix_acl_access";
+
+// Gives the temporary file `fd` what says who may use the library at
+// `path`: its owner where the process may set it, its mode, its access
+// list and its user attributes, before any byte is written, so the new
+// text is never open to more people, or fewer, than the old. Empty, or
+// why not. Security labels go over where the system lets them, and are
+// otherwise the system's to give.
+std::string take_on_access(int fd, const std::string& path, const struct stat& info) {
+    // The owner goes first, as a change of owner may clear mode bits.
+    if (::fchown(fd, info.st_uid, info.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0) {
+        // Neither owner nor group is the process's to give: the file stays its own.
+    }
+    if (::fchmod(fd, info.st_mode & 07777) != 0) return reason(errno);
+    bool listed = false;
+    const std::string names = attribute_names(path);
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+        const char* const name = names.c_str() + at;
+        const std::string_view word(name);
+        const bool needed = word == access_list || word.starts_with("user.");
+        if (!needed && !word.starts_with("security.")) continue;
+        listed = listed || word == access_list;
+        const std::optional<std::string> value = attribute(path, name);
+        const bool kept = value && ::fsetxattr(fd, name, value->data(), value->size(), 0) == 0;
+        if (needed && !kept) return "its access list cannot be kept";
+    }
+    // Else one the folder's default access list gave the new file goes.
+    if (!listed && ::fremovexattr(fd, access_list) != 0 && errno != ENODATA && errno != ENOTSUP)
+        return "its access list cannot be kept";
+    return {};
+}
+
+// Writes, syncs and closes `file`; 0 on success, else the errno of the
+// first failure. `too_long` tells whether the text written has a line
+// KiCad cannot read.
+int write_out(std::FILE* file, const new_text& text, int (*sync)(int), bool& too_long) {
     text_sink out(file);
     text.write(out);
     int error = out.flush() ? 0 : out.error();
     if (error == 0) too_long = written_line_over(::fileno(file), longest_kicad_line);
+    // Without it a crash soon after the rename can leave the name on an
+    // empty file: the rename may reach the disk before the bytes do.
+    if (error == 0 && !too_long && sync(::fileno(file)) != 0) error = errno != 0 ? errno : EIO;
     errno = 0;
     if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
     return error;
 }
 
-// Puts the text in place of `target` all or nothing; empty, or why not.
+// Makes the rename into `folder` last. A folder that cannot be opened, or
+// whose file system cannot sync a folder (EINVAL), has only the rename to
+// rely on. 0 or the errno.
+int sync_folder(const std::string& folder, int (*sync)(int)) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int error = sync(fd) == 0 || errno == EINVAL ? 0 : errno != 0 ? errno : EIO;
+    ::close(fd);
+    return error;
+}
+
+// Puts the text in place of `target` all or nothing; nothing, or why not.
 // `old` is the file as it was looked at; when its text was `read`, it must
-// still be there, unchanged, when the new one takes its place.
-std::string replace_file(const std::string& target, const new_text& text, const file_identity& old,
-                         bool read) {
+// still be there, unchanged, when the new one takes its place, and a text
+// KiCad could not read back is a library that cannot be added to.
+std::optional<failure> replace_file(const std::string& target, const new_text& text,
+                                    const file_identity& old, bool read, int (*sync)(int)) {
+    constexpr failure_kind kind = failure_kind::cannot_write;
     temporary_file temporary;
     std::FILE* file = temporary.create(target);
-    if (!file) return reason(errno);
+    if (!file) return cannot(kind, errno);
     const int fd = ::fileno(file);
 
-    // Before any byte is written, so the new text is never readable by more
-    // people than the library it replaces. The owner goes first, as a
-    // change of owner may clear mode bits; one the process may not give
-    // stays its own.
-    int error = 0;
-    if (old.exists) {
-        if (::fchown(fd, old.info.st_uid, old.info.st_gid) != 0 &&
-            ::fchown(fd, static_cast<uid_t>(-1), old.info.st_gid) != 0) {
-            // Neither owner nor group is the process's to give: the file stays its own.
-        }
-        if (::fchmod(fd, old.info.st_mode & 07777) != 0) error = errno;
-    }
-
+    std::string refusal = old.exists ? take_on_access(fd, target, old.info) : std::string();
     // The text arrives in large blocks already; stdio's own buffer would
     // only split them.
     std::setvbuf(file, nullptr, _IONBF, 0);
     bool too_long = false;
-    if (error != 0) {
+    int error = 0;
+    if (!refusal.empty())
         std::fclose(file);
-    } else {
-        error = write_out(file, text, too_long);
-    }
-    if (read && (state.lost_bytes || !old.still_there(target))) return changed_meanwhile;
-    if (error != 0) return reason(error);
-    if (too_long) return "KiCad cannot read lines over 1,000,000 bytes";
-    if (const int renamed = temporary.rename_to(target)) return reason(renamed);
-    return {};
+    else
+        error = write_out(file, text, sync, too_long);
+    if (read && (state.lost_bytes || !old.still_there(target))) return changed_meanwhile();
+    if (!refusal.empty()) return cannot(kind, refusal);
+    if (error != 0) return cannot(kind, error);
+    if (too_long)
+        return cannot(read ? failure_kind::cannot_add : kind,
+                      "KiCad cannot read lines over 1,000,000 bytes");
+    if (const int renamed = temporary.rename_to(target)) return cannot(kind, renamed);
+    // The new library is in place by now; a failure here says that it may
+    // not outlive a crash.
+    if (const int unsynced = sync_folder(folder_of(target), sync)) return cannot(kind, unsynced);
+    return std::nullopt;
 }
 
 // An existing KiCad library keeps its own file version: asking for another
@@ -451,49 +551,48 @@ std::optional<failure> other_release(const library_request& request, std::int64_
 
 }  // namespace
 
-const format_rules& rules_for(library_format format) {
+const format_rules& format_rules_for(library_format format) {
     return format == library_format::kicad ? kicad_format : legacy_format;
 }
 
-std::optional<failure> save_library(const library_request& request, const symbol& sym) {
-    const auto outcome = [&](failure_kind kind, std::string why) -> std::optional<failure> {
-        if (why.empty()) return std::nullopt;
-        return failure{kind, std::move(why), request.path};
-    };
+namespace {
+
+std::optional<failure> save(const library_request& request, const symbol& sym) {
     const signal_watch watch;
     std::string target = request.path;
-    if (const int error = resolve_links(target))
-        return outcome(failure_kind::cannot_write, reason(error));
-    new_text text{rules_for(request.format), sym, {}, {}, kicad_file_version(request.kicad_release)};
+    if (std::optional<failure> unresolved = resolve_links(target)) return unresolved;
+    new_text text{
+        format_rules_for(request.format), sym, {}, {}, kicad_file_version(request.kicad_release)};
     file_identity old;
     if (!request.add) {
         old.exists = ::stat(target.c_str(), &old.info) == 0;
         if (old.exists)
-            if (std::string refusal = cannot_replace(old.info); !refusal.empty())
-                return outcome(failure_kind::cannot_write, refusal);
-        return outcome(failure_kind::cannot_write, replace_file(target, text, old, false));
+            if (std::optional<failure> refusal =
+                    cannot_replace(old.info, failure_kind::cannot_write))
+                return refusal;
+        return replace_file(target, text, old, false, request.sync);
     }
 
     folder_lock lock;
-    if (const int error = lock.lock(folder_of(target)))
-        return outcome(failure_kind::cannot_write, reason(error));
+    if (std::optional<failure> unlocked = lock.lock(folder_of(target))) return unlocked;
     library_text existing;
-    if (std::string refusal = existing.read(target, old); !refusal.empty())
-        return outcome(failure_kind::cannot_add, refusal);
+    if (std::optional<failure> refusal = existing.read(target, old)) return refusal;
     if (const std::string_view library = existing.text(); !library.empty()) {
         std::optional<failure> unreadable = text.format.find_place(library, sym.name, text.at);
-        if (state.lost_bytes) return outcome(failure_kind::cannot_add, changed_meanwhile);
-        if (unreadable) {
-            unreadable->file = request.path;
-            return unreadable;
-        }
-        if (const std::optional<failure> other = other_release(request, text.at.version))
-            return other;
+        if (state.lost_bytes) return changed_meanwhile();
+        if (unreadable) return unreadable;
+        if (std::optional<failure> other = other_release(request, text.at.version)) return other;
         text.old = library;
     }
-    std::string why = replace_file(target, text, old, true);
-    const bool read_failure = why == changed_meanwhile || why.starts_with("KiCad cannot");
-    return outcome(read_failure ? failure_kind::cannot_add : failure_kind::cannot_write, why);
+    return replace_file(target, text, old, true, request.sync);
+}
+
+}  // namespace
+
+std::optional<failure> save_library(const library_request& request, const symbol& sym) {
+    std::optional<failure> failed = save(request, sym);
+    if (failed) failed->file = request.path;
+    return failed;
 }
 
 }  // namespace pinwright

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/text.h"
 #include "symbol/geometry.h"
 #include "symbol/klc.h"
 #include "symbol/pin_types.h"
@@ -29,13 +30,13 @@ constexpr std::array<std::string_view, 14> supply_names = {
 
 bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
     for (std::string_view known : names)
-        if (equals_upper(name, known)) return true;
+        if (equals_ignore_case(name, known)) return true;
     return false;
 }
 
 // "GND2", "GND_PAD": a known stem and then a digit or "_".
 bool has_stem(std::string_view name, std::string_view stem) {
-    if (name.size() <= stem.size() || !equals_upper(name.substr(0, stem.size()), stem))
+    if (name.size() <= stem.size() || !equals_ignore_case(name.substr(0, stem.size()), stem))
         return false;
     const char next = name[stem.size()];
     return next == '_' || (next >= '0' && next <= '9');
@@ -50,7 +51,8 @@ bool is_supply(std::string_view name) {
 }
 
 bool is_unconnected(std::string_view name) {
-    return equals_upper(name, "NC") || equals_upper(name, "DNC") || equals_upper(name, "N.C.");
+    return equals_ignore_case(name, "NC") || equals_ignore_case(name, "DNC") ||
+           equals_ignore_case(name, "N.C.");
 }
 
 bool drives(char type) {

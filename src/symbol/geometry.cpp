@@ -5,17 +5,22 @@
 
 namespace pinwright {
 
+namespace {
+
+constexpr layout_entry layouts[] = {
+    {"DIL", symbol_layout::DIL, &dil_layout},
+    {"QUAD", symbol_layout::QUAD, &quad_layout},
+    {"LINE", symbol_layout::LINE, &line_layout},
+    {"BLOCK", symbol_layout::BLOCK, &block_layout},
+};
+
+}  // namespace
+
+std::span<const layout_entry> layout_table() { return layouts; }
+
 const layout_rules& rules_for(symbol_layout layout) {
-    switch (layout) {
-        case symbol_layout::QUAD:
-            return quad_layout;
-        case symbol_layout::LINE:
-            return line_layout;
-        case symbol_layout::BLOCK:
-            return block_layout;
-        case symbol_layout::DIL:
-            break;
-    }
+    for (const layout_entry& entry : layouts)
+        if (entry.layout == layout) return *entry.rules;
     return dil_layout;
 }
 
@@ -30,14 +35,15 @@ std::int64_t round_up_200(std::int64_t value) {
     return r == 0 ? value : value - r + 200;
 }
 
+failure beyond_reach() {
+    return rejection("Symbol too large: its coordinates would not fit the library format");
+}
+
 std::optional<body_geometry> size_body(symbol_layout layout, std::int64_t pins,
                                        std::int64_t max_name_strlen) {
     // Every layout keeps its fields and pins within half the larger body side
     // plus the pin length (the fields stand at most 120 beyond the body, which
     // is less than any pin length), so bounding that bounds every coordinate.
-    // The bound is how far KiCad reads a coordinate back unchanged, in either
-    // format: it silently moves anything beyond to the edge.
-    constexpr std::int64_t kicad_reach = 5978290;
     // Larger inputs are refused before their sizes could overflow.
     constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
     const layout_rules& rules = rules_for(layout);

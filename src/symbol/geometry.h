@@ -2,7 +2,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
+
+#include "base/failure.h"
 
 namespace pinwright {
 
@@ -68,6 +72,16 @@ extern const layout_rules quad_layout;
 extern const layout_rules line_layout;
 extern const layout_rules block_layout;
 
+// The layouts by the word the command line names them with, in the order
+// the help text lists them. A new layout is its own file and one row here.
+struct layout_entry {
+    std::string_view word;
+    symbol_layout layout;
+    const layout_rules* rules;
+};
+
+std::span<const layout_entry> layout_table();
+
 const layout_rules& rules_for(symbol_layout layout);
 
 std::int32_t pin_length(std::int64_t pins);
@@ -79,6 +93,13 @@ std::int64_t round_up_200(std::int64_t value);
 // beyond what KiCad reads back unchanged (5,978,290 mils either way).
 std::optional<body_geometry> size_body(symbol_layout layout, std::int64_t pins,
                                        std::int64_t max_name_strlen);
+
+// How far KiCad reads a coordinate back unchanged, in either format, in
+// mils either way: it silently moves anything beyond to the edge.
+inline constexpr std::int64_t kicad_reach = 5978290;
+
+// The refusal of a symbol with a coordinate beyond kicad_reach.
+failure beyond_reach();
 
 // Narrows a value that size_body() has already bounded.
 inline std::int32_t coord(std::int64_t value) { return static_cast<std::int32_t>(value); }

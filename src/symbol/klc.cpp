@@ -14,7 +14,6 @@ constexpr std::int64_t text = 50;
 constexpr std::int64_t name_offset = 20;
 // The reference stands this far above the body's top edge.
 constexpr std::int64_t reference_rise = 125;
-constexpr std::int64_t kicad_reach = 5978290;
 
 std::int64_t code_points(std::string_view text_bytes) {
     std::int64_t count = 0;
@@ -200,8 +199,9 @@ std::int64_t name_characters(std::string_view name) {
     return code_points(name) - static_cast<std::int64_t>(std::count(name.begin(), name.end(), '~'));
 }
 
-std::optional<symbol> draw_klc(const symbol_request& request, const layout_rules& rules) {
-    symbol result;
+std::optional<failure> draw_klc(const symbol_request& request, const layout_rules& rules,
+                                symbol& result) {
+    result = {};
     result.name = request.name;
     result.pin_name_offset = static_cast<std::int32_t>(name_offset);
     result.outline_width = 10;
@@ -225,7 +225,7 @@ std::optional<symbol> draw_klc(const symbol_request& request, const layout_rules
     std::int64_t top = 0;
     for (std::size_t k = 0; k < plans.size(); ++k) {
         const std::optional<unit_frame> frame = size_unit(plans[k], result, length);
-        if (!frame) return std::nullopt;
+        if (!frame) return beyond_reach();
         place_rows(plans[k], *frame, length, result);
         const std::int32_t w = coord(frame->half_width), h = coord(frame->half_height);
         const std::string_view name = k < request.unit_names.size() ? request.unit_names[k] : "";
@@ -233,7 +233,7 @@ std::optional<symbol> draw_klc(const symbol_request& request, const layout_rules
         top = std::max(top, frame->half_height);
     }
     place_fields(plans, top, result);
-    return result;
+    return std::nullopt;
 }
 
 }  // namespace pinwright

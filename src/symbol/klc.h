@@ -38,7 +38,8 @@ struct unit_plan {
 std::int64_t name_characters(std::string_view name);
 
 // The symbol the request asks for in this geometry, its pins arranged by the
-// layout. Nothing when a coordinate would go beyond what KiCad holds.
-std::optional<symbol> draw_klc(const symbol_request& request, const layout_rules& rules);
+// layout, or the refusal when a coordinate would go beyond what KiCad holds.
+std::optional<failure> draw_klc(const symbol_request& request, const layout_rules& rules,
+                                symbol& result);
 
 }  // namespace pinwright

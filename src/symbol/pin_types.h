@@ -29,11 +29,6 @@ inline constexpr std::array<electrical_type, 11> electrical_types = {{
     {'N', "no_connect"},
 }};
 
-// Whether `name` is `upper` with ASCII letters in any case. It compares
-// without copying, and only ASCII letters fold, so a UTF-8 byte never
-// matches an ASCII one by accident.
-bool equals_upper(std::string_view name, std::string_view upper);
-
 // KiCad's word for a type letter; "passive" for a letter it does not know.
 std::string_view type_word(char letter);
 

@@ -8,14 +8,15 @@ namespace pinwright {
 namespace {
 
 // The layout's own geometry, sized by the pin count and the longest name.
-std::optional<symbol> draw_package(const symbol_request& request, const layout_rules& rules) {
+std::optional<failure> draw_package(const symbol_request& request, const layout_rules& rules,
+                                    symbol& result) {
     const std::optional<body_geometry> body =
         size_body(request.layout, static_cast<std::int64_t>(request.pins.size()),
                   request.max_name_strlen);
-    if (!body) return std::nullopt;
+    if (!body) return beyond_reach();
 
     const field_positions fields = rules.fields(*body);
-    symbol result;
+    result = {};
     result.name = request.name;
     result.reference = {{}, fields.reference, 60};
     result.value = {request.name, fields.name, 60, fields.name_orientation == 'V'};
@@ -40,7 +41,7 @@ std::optional<symbol> draw_package(const symbol_request& request, const layout_r
         pin.shape = given.shape;
         pin.visible = !given.hidden;
     }
-    return result;
+    return std::nullopt;
 }
 
 // KiCad stores the patterns one space apart, whatever ran between them.
@@ -56,19 +57,19 @@ std::vector<std::string_view> patterns(std::string_view filters) {
 
 }  // namespace
 
-std::optional<symbol> build_symbol(const symbol_request& request) {
+std::optional<failure> build_symbol(const symbol_request& request, symbol& result) {
     const layout_rules& rules = rules_for(request.layout);
-    std::optional<symbol> result = request.klc || rules.place_pin == nullptr
-                                       ? draw_klc(request, rules)
-                                       : draw_package(request, rules);
-    if (!result) return std::nullopt;
-    result->reference.text = request.texts.reference;
-    result->footprint.text = request.texts.footprint;
-    result->datasheet.text = request.texts.datasheet;
-    result->description = request.texts.description;
-    result->keywords = request.texts.keywords;
-    result->footprint_filters = patterns(request.texts.footprint_filters);
-    return result;
+    if (std::optional<failure> refused = request.klc || rules.place_pin == nullptr
+                                             ? draw_klc(request, rules, result)
+                                             : draw_package(request, rules, result))
+        return refused;
+    result.reference.text = request.texts.reference;
+    result.footprint.text = request.texts.footprint;
+    result.datasheet.text = request.texts.datasheet;
+    result.description = request.texts.description;
+    result.keywords = request.texts.keywords;
+    result.footprint_filters = patterns(request.texts.footprint_filters);
+    return std::nullopt;
 }
 
 }  // namespace pinwright

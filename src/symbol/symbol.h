@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "symbol/geometry.h"
 #include "symbol/pin_types.h"
 
@@ -108,9 +109,9 @@ struct symbol {
     std::vector<symbol_pin> pins;
 };
 
-// The symbol the request asks for, in its layout. A pin's type is the one
-// the request gives, else classify_pin's. Nothing when the symbol's
+// Makes the symbol the request asks for, in its layout. A pin's type is the
+// one the request gives, else classify_pin's. The refusal when the symbol's
 // coordinates would go beyond what KiCad holds.
-std::optional<symbol> build_symbol(const symbol_request& request);
+std::optional<failure> build_symbol(const symbol_request& request, symbol& result);
 
 }  // namespace pinwright

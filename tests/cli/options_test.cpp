@@ -2,7 +2,6 @@
 
 #include "support.h"
 
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -118,6 +117,15 @@ INSTANTIATE_TEST_SUITE_P(
         rejection_case{{"--name", "\xC2\xB5-\xC0\xAF", "a"},
                        "Device name must be UTF-8 text: \"\xC2\xB5-\\xC0\\xAF\""},
         rejection_case{{"--name", "~\xff", "a"}, "Device name cannot begin with \"~\": \"~\xff\""},
+        // KiCad refuses a library holding a symbol name with any of these;
+        // a control byte is shown, not sent to the terminal.
+        rejection_case{{"--name", "A<B", "a"}, "Device name cannot contain \"<\": \"A<B\""},
+        rejection_case{{"--name", "A>", "a"}, "Device name cannot contain \">\": \"A>\""},
+        rejection_case{{"--name", "A\x01" "B", "a"},
+                       "Device name cannot contain \"\\x01\": \"A\\x01B\""},
+        rejection_case{{"--name", "\x1b[1mA<", "a"},
+                       "Device name cannot contain \"\\x1B\": \"\\x1B[1mA<\""},
+        rejection_case{{"--name", "A\x7f", "a"}, "Device name cannot contain \"\\x7F\": \"A\\x7F\""},
         rejection_case{{"a", "--library"},
                        "missing value for --library... use --help to get options"},
         rejection_case{{"--library", "parts.kicad", "a"},
@@ -233,26 +241,6 @@ INSTANTIATE_TEST_SUITE_P(
         library_case{{"--library", ".lib", "a"}, 3, ".lib", legacy},
         // The library's path is stepped over like a device name: never an option.
         library_case{{"--library", "--quiet.lib", "a"}, 3, "--quiet.lib", legacy}));
-
-// A byte that is not ASCII, or a NUL, at every place of a text of ASCII,
-// whether it falls in a word read eight bytes at a time or in the tail.
-TEST(utf8_text, is_told_from_other_bytes_at_every_place) {
-    const struct {
-        std::string_view bytes;
-        bool utf8;
-    } cases[] = {{"\xC2\xB5", true},      {"\xE2\x82\xAC", true}, {"\xF0\x9F\x98\x80", true},
-                 {std::string_view("\0", 1), false}, {"\x80", false},  {"\xC2", false},
-                 {"\xC0\xAF", false},     {"\xED\xA0\x80", false}, {"\xFF", false}};
-    for (const auto& c : cases) {
-        for (std::size_t at = 0; at <= 20; ++at) {
-            std::string text(20, 'a');
-            text.insert(at, c.bytes);
-            EXPECT_EQ(is_utf8(text), c.utf8) << ::testing::PrintToString(text);
-        }
-    }
-    EXPECT_TRUE(is_utf8(std::string(33, '\x7F')));
-    EXPECT_TRUE(is_utf8(""));
-}
 
 }  // namespace
 }  // namespace pinwright

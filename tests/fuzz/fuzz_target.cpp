@@ -185,6 +185,18 @@ bool is_decimal(const std::string& number) {
            std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A field's text as a legacy F line holds it, for KiCad's legacy reader
+// to give back: each "\\" doubled, and each "~" unless the text says "~{".
+std::string legacy_field(std::string_view text) {
+    const bool converted = text.find("~{") != std::string_view::npos;
+    std::string written;
+    for (const char c : text) {
+        if (c == '\\' || (c == '~' && !converted)) written += c;
+        written += c;
+    }
+    return written;
+}
+
 // Every line of a library of `pins` pins (-1: however many it has), shape by
 // shape, with the fields the run was given. Names hold no blanks, so
 // counting words checks that no name split a line; a field's text may hold
@@ -211,12 +223,12 @@ void check_library(const std::string& text, long pins, const pinwright::run_sett
            "DEF units", lines[4]);
     expect(lines[5].rfind("F0 \"" + reference + "\" ", 0) == 0 && words(lines[5]) == 9, "F0",
            lines[5]);
-    expect(lines[6].rfind("F1 \"" + name + "\" ", 0) == 0 && words(lines[6]) == 9, "F1", lines[6]);
+    expect(lines[6].rfind("F1 \"" + legacy_field(name) + "\" ", 0) == 0 && words(lines[6]) == 9, "F1", lines[6]);
     std::size_t at = 7;
     if (paired) {
-        expect(lines[7].rfind("F2 \"" + std::string(settings.texts.footprint) + "\" ", 0) == 0,
+        expect(lines[7].rfind("F2 \"" + legacy_field(settings.texts.footprint) + "\" ", 0) == 0,
                "F2", lines[7]);
-        expect(lines[8].rfind("F3 \"" + std::string(settings.texts.datasheet) + "\" ", 0) == 0,
+        expect(lines[8].rfind("F3 \"" + legacy_field(settings.texts.datasheet) + "\" ", 0) == 0,
                "F3", lines[8]);
         at = 9;
     }
@@ -388,12 +400,27 @@ constexpr kicad_shape kicad_shapes[] = {
     {10, 79, 18, "(in_pos_files yes)", 10},
 };
 
+// `text` with the insides of its quoted strings left out.
+std::string without_strings(std::string_view text) {
+    std::string kept;
+    bool quoted = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (quoted && text[at] == '\\') {
+            ++at;
+            continue;
+        }
+        if (text[at] == '"') quoted = !quoted;
+        if (!quoted) kept += text[at];
+    }
+    return kept;
+}
+
 // The same for KiCad: it still parses, and the symbol's text, found by its
 // escaped name, is there once with `pins` pins, in the library's dialect
 // and its own line ending; a library of lone CRs gets no LF.
 void check_kicad_addition(const std::string& old, const std::string& text,
-                          std::string_view name, long pins, long units, int release,
-                          const pinwright::run_settings& settings) {
+                          std::string_view name, long pins, long units, bool named_units,
+                          int release, const pinwright::run_settings& settings) {
     // The texts given beside the fields; KiCad 6 and 7 give each of them
     // three lines, later releases a Description in any case and a block of
     // their own layout for the others.
@@ -427,8 +454,8 @@ void check_kicad_addition(const std::string& old, const std::string& text,
     // Several units: a body of six lines in each unit's own sub-symbol, and
     // ki_locked's three, where one unit has its body in a common one.
     if (release < 8 && units > 1) expected_lines += 6 * static_cast<std::size_t>(units) - 5;
-    // KiCad 7 gives each named unit a line for its name.
-    if (release == 7 && units > 1) expected_lines += static_cast<std::size_t>(units);
+    // KiCad 7 gives each named unit a line for its name, a single one too.
+    if (release == 7 && named_units) expected_lines += static_cast<std::size_t>(units);
     // From KiCad 8 on a list's lines depend on what it holds: justified or
     // hidden texts, a pin-name offset left out, further properties.
     const bool klc = settings.klc || settings.type == pinwright::symbol_layout::BLOCK;
@@ -438,8 +465,10 @@ void check_kicad_addition(const std::string& old, const std::string& text,
         (pins >= 0 && counted && lines != expected_lines))
         fail("the symbol's text is malformed");
     if (cr_only && text.find('\n') != std::string::npos) fail("a library of lone CRs got an LF");
+    // A token counts where the writer put it, not inside a text the run gave.
+    const std::string tokens = without_strings(block);
     for (const kicad_shape& other : kicad_shapes) {
-        const bool written = block.find(other.token) != std::string::npos;
+        const bool written = tokens.find(other.token) != std::string::npos;
         const bool expected = release >= other.release && release <= other.last;
         if (written != expected) fail("the symbol is not in KiCad " + std::to_string(release) + "'s dialect");
     }
@@ -506,6 +535,7 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
         fail("the console does not name " + settings.libname);
     const long pins = number_after(console, "Pins: ");
     const long units = std::max(1L, number_after(console, "Units: "));
+    const bool named_units = number_after(console, "Units: ") > 0;
     std::vector<std::string> changed;
     for (const auto& [path, text] : after) {
         const auto old = seeded.find(path);
@@ -526,7 +556,7 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
     if (settings.format == pinwright::library_format::kicad) {
         const int release = settings.kicad_release != 0 ? settings.kicad_release : 6;
         check_kicad_addition(added ? old->second : std::string(), library, settings.name, pins,
-                             units, release, settings);
+                             units, named_units, release, settings);
         if (!added && library.rfind(kicad_header(release), 0) != 0)
             fail("a new KiCad library does not start as KiCad's own");
     } else if (added) {

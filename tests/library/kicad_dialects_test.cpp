@@ -105,6 +105,28 @@ TEST_P(dialects, adds_in_the_library_dialect_and_keeps_every_other_byte) {
     EXPECT_EQ(read_file("crlf.kicad_sym"), expected_crlf);
 }
 
+// KiCad 8 made the description a property of its own, "Description", in
+// place of the older "ki_description"; a symbol holds one or the other.
+TEST_P(dialects, write_the_description_in_one_property) {
+    const int release = GetParam().release;
+    ASSERT_EQ(run_program({"--quiet", "--library", "new.kicad_sym", "--kicad_version",
+                           std::to_string(release), "--description", "Dual timer", "a", "b"})
+                  .status,
+              0);
+    const std::string library = read_file("new.kicad_sym");
+    const auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = library.find(text); at != std::string::npos;
+             at = library.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    const bool own_property = release >= 8;
+    EXPECT_EQ(count("\"Description\" \"Dual timer\""), own_property ? 1u : 0u);
+    EXPECT_EQ(count("\"ki_description\" \"Dual timer\""), own_property ? 0u : 1u);
+    EXPECT_EQ(count("Dual timer"), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(releases, dialects,
                          ::testing::Values(dialect_case{6, false}, dialect_case{7, true},
                                            dialect_case{8, true}, dialect_case{9, true},
@@ -237,6 +259,10 @@ TEST(kicad_pin_order, is_that_of_the_library_version) {
     EXPECT_EQ(numbers_in(symbol_for(20251024, std::vector<std::string_view>(8, "n"),
                                     {"10", "9", "x10", "x9", "1a", "01", "a", "B"})),
               (std::vector<std::string>{"01", "1a", "9", "10", "B", "a", "x9", "x10"}));
+    // A number that begins another goes first, after letters or digits.
+    EXPECT_EQ(numbers_in(symbol_for(20251024, std::vector<std::string_view>(6, "n"),
+                                    {"AB", "A", "1A", "1", "B2", "B"})),
+              (std::vector<std::string>{"1", "1A", "A", "AB", "B", "B2"}));
 }
 
 class kicad_order : public testing::scratch_folder {};

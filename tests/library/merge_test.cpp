@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/pin_table.h"
+#include "pins/pin_table.h"
 #include "library/eeschema.h"
 #include "library/kicad_sym.h"
 #include "support.h"
@@ -366,16 +366,16 @@ std::string table_symbol_text(const table_run& run, library_format format, std::
     request.pins = list.pins;
     request.max_name_strlen = list.max_name_strlen;
     request.unit_names = list.units;
-    const std::optional<symbol> sym = build_symbol(request);
-    EXPECT_TRUE(sym);
+    symbol sym;
+    EXPECT_FALSE(build_symbol(request, sym));
     splice in_place;
     in_place.replaces = true;
     text_sink out;
     out.use_line_end(crlf, false);
     if (format == library_format::kicad)
-        write_kicad_symbol(out, *sym, in_place);
+        write_kicad_symbol(out, sym, in_place);
     else
-        write_legacy_symbol(out, *sym, in_place);
+        write_legacy_symbol(out, sym, in_place);
     return std::string(out.text());
 }
 

@@ -43,9 +43,9 @@ symbol make_symbol(symbol_layout layout, int pins, unsigned max_name_strlen) {
     }();
     std::vector<pin_request> given;
     for (int i = 0; i < pins; ++i) given.push_back({numbers[static_cast<std::size_t>(i)], "p"});
-    std::optional<symbol> sym = build_symbol({"output", layout, given, false, max_name_strlen});
-    EXPECT_TRUE(sym);
-    return sym.value_or(symbol{});
+    symbol sym;
+    EXPECT_FALSE(build_symbol({"output", layout, given, false, max_name_strlen}, sym));
+    return sym;
 }
 
 std::int32_t body_width(const symbol& sym) { return 2 * sym.units.at(0).body.end.x; }

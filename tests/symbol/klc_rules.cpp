@@ -124,6 +124,11 @@ std::string klc_breaches(const symbol& sym, std::int32_t length) {
             const bool over_under = (p.edge == 'T' && q.edge == 'B') || (p.edge == 'B' && q.edge == 'T');
             if (over_under && columns && std::max(p.y1, q.y1) - std::min(p.y2, q.y2) < 100)
                 out << p.what << " faces " << q.what << " closer than 100\n";
+            // A side's name reaching under a top or bottom name keeps half a
+            // text height below (or above) it, so the two never touch.
+            const bool across = (p.edge == 'L' || p.edge == 'R') != (q.edge == 'L' || q.edge == 'R');
+            if (across && columns && !rows && std::max(p.y1, q.y1) - std::min(p.y2, q.y2) < 25)
+                out << p.what << " touches " << q.what << '\n';
             const bool facing = (p.edge == 'L' && q.edge == 'R') || (p.edge == 'R' && q.edge == 'L');
             if (facing && rows && !columns && std::max(p.x1, q.x1) - std::min(p.x2, q.x2) < 100)
                 out << p.what << " faces " << q.what << " closer than 100\n";

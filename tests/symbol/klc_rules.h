@@ -18,7 +18,8 @@ char edge_of(const symbol_pin& pin);
 // the 100 grid, one pin length for the longest number, pins 100 from the
 // corners; no two visible pins at one point; visible pins outside the body
 // and hidden unconnected ones inside it; no pin name over another, over a
-// field or beyond the body, facing names 100 apart.
+// field or beyond the body, facing names 100 apart, a side's name and a top
+// or bottom one it reaches under 25 apart.
 std::string klc_breaches(const symbol& sym);
 
 // The same for a unit of a symbol whose pins all have this length, the one

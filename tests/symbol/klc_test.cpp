@@ -162,10 +162,13 @@ TEST(klc_geometry, refuses_a_symbol_beyond_kicads_reach) {
     names[0] = std::string(240000, 'W');
     const std::vector<std::string_view> views(names.begin(), names.end());
     pins_in_order given("part", BLOCK, views);
-    EXPECT_FALSE(build_symbol(given.request));
+    symbol sym;
+    const std::optional<failure> refused = build_symbol(given.request, sym);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->reason, "Symbol too large: its coordinates would not fit the library format");
     names[0].resize(100000);
     pins_in_order fits("part", BLOCK, {names[0]});
-    EXPECT_TRUE(build_symbol(fits.request));
+    EXPECT_FALSE(build_symbol(fits.request, sym));
 }
 
 // Rules 0 to 5 of the functional layout, one pin at a time beside an input

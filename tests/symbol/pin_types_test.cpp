@@ -39,16 +39,15 @@ TEST(auto_types, change_letters_but_never_positions) {
     for (symbol_layout layout : {symbol_layout::DIL, symbol_layout::QUAD, symbol_layout::LINE}) {
         const testing::pins_in_order plain_pins("output", layout, names);
         const testing::pins_in_order typed_pins("output", layout, names, true);
-        const std::optional<symbol> plain = build_symbol(plain_pins.request);
-        const std::optional<symbol> typed = build_symbol(typed_pins.request);
-        ASSERT_TRUE(plain && typed);
+        const symbol plain = testing::symbol_of(plain_pins);
+        const symbol typed = testing::symbol_of(typed_pins);
         std::string letters;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            const symbol_pin& a = plain->pins[i];
-            const symbol_pin& b = typed->pins[i];
+            const symbol_pin& a = plain.pins[i];
+            const symbol_pin& b = typed.pins[i];
             EXPECT_EQ(std::tie(a.at.x, a.at.y, a.orientation), std::tie(b.at.x, b.at.y, b.orientation));
-            EXPECT_EQ(plain->pins[i].type, 'P');
-            letters += typed->pins[i].type;
+            EXPECT_EQ(plain.pins[i].type, 'P');
+            letters += typed.pins[i].type;
         }
         EXPECT_EQ(letters, "WWBwPUU");
     }

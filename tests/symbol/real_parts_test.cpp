@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/pin_table.h"
+#include "pins/pin_table.h"
 #include "support.h"
 #include "symbol/klc_rules.h"
 #include "symbol/pin_types.h"
@@ -126,9 +126,8 @@ TEST_P(real_parts, break_no_kicad_library_convention_and_stand_where_kicad_puts_
     ASSERT_FALSE(parse_pin_table(part.table, true, table));
     symbol_request request{part.name, symbol_layout::BLOCK, table.pins};
     request.texts = part.texts;
-    const std::optional<symbol> drawn = build_symbol(request);
-    ASSERT_TRUE(drawn);
-    const symbol& sym = *drawn;
+    symbol sym;
+    ASSERT_FALSE(build_symbol(request, sym));
     EXPECT_EQ(testing::klc_breaches(sym), "");
     // S6.2: the fields a board and a parts list need are all there.
     EXPECT_FALSE(sym.footprint.text.empty() || sym.datasheet.text.empty() ||

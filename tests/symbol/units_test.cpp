@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/pin_table.h"
+#include "pins/pin_table.h"
 #include "library/kicad_sym.h"
 #include "support.h"
 #include "symbol/klc_rules.h"
@@ -37,7 +37,8 @@ void draw(std::string_view table, drawn_table& drawn) {
     request.pins = drawn.list.pins;
     request.max_name_strlen = drawn.list.max_name_strlen;
     request.unit_names = drawn.list.units;
-    drawn.sym = build_symbol(request);
+    drawn.sym.emplace();
+    if (build_symbol(request, *drawn.sym)) drawn.sym.reset();
 }
 
 // Unit k (from 0) as a symbol of its own, as a schematic shows it: with the
@@ -124,6 +125,26 @@ TEST(units, each_group_and_stack_by_themselves) {
     for (const symbol_unit& unit : sym.units) {
         EXPECT_EQ(unit.body.start.x, -unit.body.end.x);
         EXPECT_EQ(unit.body.start.y, -unit.body.end.y);
+    }
+}
+
+// KiCad draws the one set of fields with every unit: they keep clear of
+// each body, the tallest too when it is not the last.
+TEST(units, keep_their_fields_clear_of_every_body) {
+    drawn_table drawn;
+    draw("number,name,type,unit\n1,A,input,tall\n2,B,input,tall\n3,C,input,tall\n"
+         "4,D,input,tall\n5,E,input,tall\n6,F,input,tall\n7,X,input,short\n",
+         drawn);
+    ASSERT_TRUE(drawn.sym);
+    const symbol& sym = *drawn.sym;
+    ASSERT_EQ(sym.units.size(), 2u);
+    ASSERT_GT(sym.units[0].body.end.y, sym.units[1].body.end.y);
+    for (const symbol_unit& unit : sym.units) {
+        SCOPED_TRACE(unit.name);
+        // A field's text stands half its height either side of its point.
+        EXPECT_GT(sym.reference.at.y - 25, unit.body.end.y);
+        EXPECT_GT(sym.value.at.y - 25, unit.body.end.y);
+        EXPECT_LT(sym.footprint.at.y + 25, unit.body.start.y);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/pin_list.h"
+#include "pins/pin_list.h"
 
 namespace pinwright {
 namespace {

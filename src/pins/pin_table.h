@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "cli/pin_list.h"
-#include "library/failure.h"
+#include "base/failure.h"
+#include "pins/pin_list.h"
 
 namespace pinwright {
 

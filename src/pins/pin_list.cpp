@@ -1,16 +1,14 @@
-#include "cli/pin_list.h"
+#include "pins/pin_list.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
 
-#include "cli/options.h"
+#include "base/text.h"
 
 namespace pinwright {
 
 namespace {
-
-bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::int64_t longest(arguments pin_args) {
     std::size_t most = 4;
@@ -37,9 +35,10 @@ std::string_view append_number(std::size_t number, std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> check_pin_name(std::string_view name) {
-    if (holds_blank(name)) return "Pin name cannot contain white space: " + quoted(name);
-    if (!is_utf8(name)) return "Pin name must be UTF-8 text: " + quoted(shown_bytes(name));
+std::optional<failure> check_pin_name(std::string_view name) {
+    if (holds_blank(name)) return rejection("Pin name cannot contain white space: " + quoted(name));
+    if (!is_utf8(name))
+        return rejection("Pin name must be UTF-8 text: " + quoted(shown_bytes(name)));
     return std::nullopt;
 }
 
@@ -68,7 +67,7 @@ std::optional<failure> read_pin_list(arguments args, int start, pin_list& list) 
     list.pins.reserve(count);
     if (!numbered) {
         for (std::size_t i = 0; i < count; ++i) {
-            if (auto refusal = check_pin_name(pin_args[i])) return rejection(*refusal);
+            if (std::optional<failure> refusal = check_pin_name(pin_args[i])) return refusal;
             list.pins.push_back({append_number(i + 1, list.numbers), pin_args[i]});
         }
         return std::nullopt;
@@ -81,7 +80,7 @@ std::optional<failure> read_pin_list(arguments args, int start, pin_list& list) 
         if (k == 0 || k + 1 >= argc)
             return rejection("Cannot find pin number: " + std::to_string(i) + "\nAborting...");
         const std::string_view name = args[static_cast<std::size_t>(k) + 1];
-        if (auto refusal = check_pin_name(name)) return rejection(*refusal);
+        if (std::optional<failure> refusal = check_pin_name(name)) return refusal;
         list.pins.push_back({append_number(i, list.numbers), name});
     }
     return std::nullopt;

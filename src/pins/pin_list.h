@@ -6,15 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "cli/scanner.h"
-#include "library/failure.h"
 #include "symbol/symbol.h"
 
 namespace pinwright {
 
 // The refusal of a pin name the library format cannot hold, whichever way
 // the pins are given; nothing for a name it can.
-std::optional<std::string> check_pin_name(std::string_view name);
+std::optional<failure> check_pin_name(std::string_view name);
 
 // True when `text` starts the way atoi would read as a nonzero number
 // (leading white space, a sign, digits), however long the digit run is.

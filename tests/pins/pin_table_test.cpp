@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/pin_table.h"
+#include "pins/pin_table.h"
 #include "support.h"
 
 namespace pinwright {

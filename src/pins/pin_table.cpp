@@ -1,4 +1,4 @@
-#include "cli/pin_table.h"
+#include "pins/pin_table.h"
 
 #include <sys/stat.h>
 
@@ -14,8 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/options.h"
-#include "cli/scanner.h"
+#include "base/text.h"
 #include "symbol/pin_types.h"
 
 namespace pinwright {
@@ -32,8 +31,6 @@ std::string message(std::initializer_list<std::string_view> pieces) {
 failure at_line(std::string_view file, std::size_t line, std::string what) {
     return {failure_kind::rejected, std::move(what), std::string(file), line};
 }
-
-bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The lines of a table, each ending at LF, CR LF or a lone CR, whichever
 // way the spreadsheet that wrote it ends them. Each of LF and CR is looked
@@ -72,7 +69,9 @@ bool skipped(std::string_view line) {
 // fill the memory.
 constexpr std::size_t largest_table = std::size_t{256} << 20;
 
-bool holds_white(std::string_view text) { return std::any_of(text.begin(), text.end(), is_white); }
+bool holds_white(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), is_c_space);
+}
 
 // ---- Columns
 
@@ -332,7 +331,7 @@ std::optional<failure> table_reader::take(column c, std::string_view text, std::
             pin.number = text;
             return take_number(text, index);
         case column::name:
-            if (auto refusal = check_pin_name(text)) return rejection(*refusal);
+            if (std::optional<failure> refusal = check_pin_name(text)) return refusal;
             pin.name = text;
             return std::nullopt;
         case column::type:

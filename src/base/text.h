@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pinwright {
+
+// ASCII-only case folding, as strcasecmp does in the C locale, so a UTF-8
+// byte never matches an ASCII one by accident. Inline, as every scan calls
+// it several times per argument.
+inline bool equals_ignore_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// White space as isspace sees it in the C locale: what atoi and a
+// spreadsheet's padding skip.
+inline bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The library format splits its lines at these bytes and cannot escape them.
+bool holds_blank(std::string_view text);
+
+// `text` in double quotes, as every message shows a name or a value.
+std::string quoted(std::string_view text);
+
+// Whether `text` is UTF-8 (RFC 3629: no overlong forms, no surrogates)
+// without a NUL byte: KiCad reads each line of a library as UTF-8 and
+// drops what it cannot convert.
+bool is_utf8(std::string_view text);
+
+// The length of the UTF-8 sequence that starts at `at`, 0 when none does
+// (or a NUL byte stands there).
+std::size_t utf8_sequence(std::string_view text, std::size_t at);
+
+// `text` with each byte that is not part of valid UTF-8 (or is a NUL), and
+// each byte `also` picks, written \xHH, so a message shows what the name
+// holds.
+std::string shown_bytes(std::string_view text, bool (*also)(unsigned char) = nullptr);
+
+// The C0 control bytes and DEL, which a message shows rather than sends to
+// the terminal.
+inline bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+}  // namespace pinwright
