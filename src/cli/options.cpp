@@ -68,6 +68,11 @@ option_effect take_pins(std::string_view table, run_settings& settings) {
     return {};
 }
 
+option_effect take_package(std::string_view package, run_settings& settings) {
+    settings.package = package;
+    return {};
+}
+
 option_effect take_quiet(std::string_view, run_settings& settings) {
     settings.quiet = true;
     return {};
@@ -188,8 +193,12 @@ constexpr option options[] = {
     {"--klc", false, "--klc   KiCad Library Conventions: 100-mil grid, 50-mil text", take_klc},
     {"--library", true, "--library file.lib|file.kicad_sym   add the symbol to this library",
      take_library},
-    {"--pins", true, "--pins table.csv|-   number,name[,type], or columns named in a header",
+    {"--pins", true,
+     "--pins table.csv|file.xml|-   number,name[,type], columns named in a header, or the\n"
+     "    vendor's pin file: STMicroelectronics' MCU file or Microchip's ATDF",
      take_pins},
+    {"--package", true, "--package name   the pinout or order code of a Microchip ATDF",
+     take_package},
     {"--reference", true, "--reference prefix   default: U", take_reference},
     {"--footprint", true, "--footprint library:footprint", take_footprint},
     {"--datasheet", true, "--datasheet url", take_datasheet},

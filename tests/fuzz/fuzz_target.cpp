@@ -2,7 +2,8 @@
 // input (arguments separated by NUL bytes, the invocation name fixed), in a
 // private folder that holds a library made earlier, one good and one
 // broken library of each format, KiCad libraries with comment lines and
-// with lone-CR line ends, and a pin table, and aborts when a run breaks
+// with lone-CR line ends, a pin table and two vendors' pin files, and
+// aborts when a run breaks
 // what must always hold:
 //   - the status is 0 or 1;
 //   - status 0 leaves exactly one new or changed file, the one "Saving
@@ -16,7 +17,7 @@
 //     of --kicad_version for a new one), indented as the library's symbols;
 //   - status 1 leaves the folder exactly as it was.
 // The arguments end at one that is "=TABLE="; what follows it is the pin
-// table, both the file pins.csv and standard input.
+// table (or a vendor's pin file), both the file pins.csv and standard input.
 // Built with -fsanitize=fuzzer it is a libFuzzer target; the test suite also
 // replays the saved inputs through it.
 #include <sys/stat.h>
@@ -89,6 +90,35 @@ const std::map<std::string, std::string> libraries = {
     {"good10.kicad_sym",
      "(kicad_symbol_lib\r\n\t(version 20251024)\r\n\t(symbol \"x\")\r\n\t(symbol \"first\")\r\n)\r\n"},
     {"newer.kicad_sym", "(kicad_symbol_lib (version 20260101))\n"},
+    // Vendors' pin files, read by their content: ST's, with a remapped pin
+    // and its unbonded pad at one position, and Microchip's of two packages.
+    {"mcu.xml",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+     "<Mcu Family=\"STM32F0\" RefName=\"STM32F030F4Px\" xmlns=\"http://dummy.com\">\n"
+     "  <Pin Name=\"PF0-OSC_IN (PF0)\" Position=\"2\" Type=\"I/O\">"
+     "<Signal Name=\"RCC_OSC_IN\"/><Signal Name=\"GPIO\"/></Pin>\n"
+     "  <Pin Name=\"NRST\" Position=\"4\" Type=\"Reset\"/>\n"
+     "  <Pin Name=\"VSS/VSSA\" Position=\"15\" Type=\"Power\"/>\n"
+     "  <Pin Name=\"PA9 [PA11]\" Position=\"17\" Type=\"I/O\" Variant=\"PINREMAP\">"
+     "<Signal Name=\"USART1_TX\"/><Signal Name=\"GPIO\"/><Signal Name=\"GPIO\"/></Pin>\n"
+     "  <Pin Name=\"PA11 [PA9]\" Position=\"17\" Type=\"I/O\"><Signal Name=\"USART1_CTS\"/></Pin>\n"
+     "  <Pin Name=\"NC\" Position=\"17\" Type=\"NC\" Variant=\"PINREMAP\"/>\n"
+     "</Mcu>\n"},
+    {"device.atdf",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<avr-tools-device-file>\n"
+     "<variants><variant ordercode=\"ATtiny85-20PU\" pinout=\"PDIP8\"/></variants>\n"
+     "<devices><device name=\"ATtiny85\"><peripherals>\n"
+     "<module name=\"TC8\"><instance name=\"TC0\"><signals>"
+     "<signal group=\"OCA\" pad=\"PB0\"/></signals></instance>"
+     "<instance name=\"TC1\"><signals><signal group=\"OCA\" pad=\"PB1\"/></signals></instance>"
+     "</module>\n<module name=\"ADC\"><instance name=\"ADC\"><signals>"
+     "<signal group=\"ADC\" index=\"0\" pad=\"PB5\"/></signals></instance></module>\n"
+     "</peripherals></device></devices>\n<pinouts>\n"
+     "<pinout name=\"PDIP8\"><pin position=\"1\" pad=\"PB5\"/><pin position=\"4\" pad=\"GND\"/>"
+     "<pin position=\"5\" pad=\"PB0\"/><pin position=\"6\" pad=\"PB1\"/>"
+     "<pin position=\"8\" pad=\"VCC \"/></pinout>\n"
+     "<pinout name=\"QFN20\"><pin position=\"A1\" pad=\"PB5\"/><pin position=\"B2\" pad=\"GND\"/>"
+     "</pinout>\n</pinouts>\n</avr-tools-device-file>\n"},
     {"bad.lib", "EESchema-LIBRARY Version 2.3\nDEF x\n#End Library\n"},
     {"bad.kicad_sym", "(kicad_symbol_lib (symbol \"x\")\n"},
 };
