@@ -174,6 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
         golden_case{"help_wins_over_version", {"--version", "--help"}, 0, help, "", ""},
         golden_case{"hidden_value_name", {"--name", "~x", "a"}, 1,
                     "\nDevice name cannot begin with \"~\": \"~x\"\n", "", ""},
+        golden_case{"device_name_kicad_refuses",
+                    {"--quiet", "--name", "A<B", "--library", "lt.kicad_sym", "A", "B"}, 1,
+                    "Device name cannot contain \"<\": \"A<B\"\n", "", ""},
         golden_case{"library_named", {"--name", "part", "--library", "mine.kicad_sym", "a"}, 0,
                     "\nPins: 1\nSaving library to: mine.kicad_sym\n", "mine.kicad_sym", ""},
         golden_case{"library_after_type_warning",
@@ -227,7 +230,10 @@ TEST_F(whole_run, prints_the_help_text_line_by_line) {
               "--auto_pin_type\n"
               "--klc   KiCad Library Conventions: 100-mil grid, 50-mil text\n"
               "--library file.lib|file.kicad_sym   add the symbol to this library\n"
-              "--pins table.csv|-   number,name[,type], or columns named in a header\n"
+              "--pins table.csv|file.xml|-   number,name[,type], columns named in a header, or "
+              "the\n"
+              "    vendor's pin file: STMicroelectronics' MCU file or Microchip's ATDF\n"
+              "--package name   the pinout or order code of a Microchip ATDF\n"
               "--reference prefix   default: U\n"
               "--footprint library:footprint\n"
               "--datasheet url\n"

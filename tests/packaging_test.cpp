@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       completion_case{"pinwright --kicad_version \"\"", releases()},
                       completion_case{"pinwright --Type q", {"QUAD"}},
                       completion_case{"pinwright --name \"\"", {}},
+                      completion_case{"pinwright --package \"\"", {}},
                       completion_case{"pinwright --kicad_version 1", {"10"}},
                       completion_case{"pinwright --name --q", {}},
                       completion_case{"pinwright --fp_filters \"\"", {}},
@@ -205,56 +207,140 @@ void runs_the_readme_example(const std::string& binary) {
     EXPECT_EQ(lines[16], "X pin8 8 -50 700 300 D 50 50 1 1 P   ");
 }
 
-TEST_F(installing, puts_program_man_page_and_completion_under_the_prefix) {
+// The text of a gzip file, or what gzip says of it.
+std::string gunzipped(const fs::path& file) { return shell("gzip -dc " + file.string()).output; }
+
+TEST_F(installing, puts_program_man_page_completion_and_notices_under_the_prefix) {
     const command_result install = shell("cmake --install " + build + " --prefix " +
                                          (folder / "prefix").string());
     ASSERT_EQ(install.status, 0) << install.output;
-    EXPECT_TRUE(fs::is_regular_file("prefix/share/man/man1/pinwright.1"));
+    // The build's own program, not the one linked for the Debian package.
+    EXPECT_EQ(read_file("prefix/bin/pinwright"), read_file(PINWRIGHT_BINARY));
+    const std::string man = read_file(source + "/doc/pinwright.1");
+    if (have("gzip"))
+        EXPECT_EQ(gunzipped("prefix/share/man/man1/pinwright.1.gz"), man);
+    else
+        EXPECT_EQ(read_file("prefix/share/man/man1/pinwright.1"), man);
     EXPECT_TRUE(fs::is_regular_file("prefix/share/bash-completion/completions/pinwright"));
+    for (const char* notice : {"LICENSE", "CHANGELOG.md"})
+        EXPECT_EQ(read_file(fs::path("prefix/share/doc/pinwright") / notice),
+                  read_file(source + "/" + notice));
+    EXPECT_FALSE(fs::exists("prefix/share/doc/pinwright/copyright"));
+    EXPECT_FALSE(fs::exists("prefix/share/lintian"));
     runs_the_readme_example((folder / "prefix/bin/pinwright").string());
 }
 
-TEST_F(installing, packs_a_debian_package_that_runs) {
-    for (const char* tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps", "file"})
-        if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
-    const command_result pack =
-        shell("cpack --config " + build + "/CPackConfig.cmake -B " + folder.string());
-    ASSERT_EQ(pack.status, 0) << pack.output;
-    std::string deb;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == ".deb") deb = entry.path().filename().string();
+// Packs the finished build with the given CPack generator into the current
+// folder; the package's file name, or "" with the reason recorded.
+std::string pack(const std::string& generator, const std::string& extension) {
+    const command_result pack = shell("cpack -G " + generator + " --config " + build +
+                                      "/CPackConfig.cmake -B " + fs::current_path().string());
+    EXPECT_EQ(pack.status, 0) << pack.output;
+    for (const auto& entry : fs::directory_iterator("."))
+        if (entry.path().string().ends_with(extension)) return entry.path().filename().string();
+    ADD_FAILURE() << "no " << extension << " file";
+    return "";
+}
+
+// Debian's tools for the package, and gzip, which its manual and
+// changelogs need.
+bool have_debian_tools() {
+    for (const char* tool : {"cpack", "dpkg", "dpkg-deb", "dpkg-shlibdeps", "file", "gzip"})
+        if (!have(tool)) return false;
+    return true;
+}
+
+// The package's program is linked dynamically, whatever the build's own is,
+// and needs only the C and C++ runtimes and expat: "libc6 (>= 2.34),
+// libexpat1 (>= 2.0.1), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)".
+void expect_only_the_runtimes(const std::string& depends) {
+    std::vector<std::string> names;
+    std::istringstream list(depends);
+    for (std::string entry; std::getline(list, entry, ',');)
+        std::istringstream(entry) >> names.emplace_back();
+    for (const char* runtime : {"libc6", "libstdc++6", "libexpat1"})
+        EXPECT_NE(std::find(names.begin(), names.end(), runtime), names.end()) << depends;
+    for (const std::string& name : names)
+        EXPECT_TRUE(name == "libc6" || name == "libstdc++6" || name == "libgcc-s1" ||
+                    name == "libexpat1")
+            << depends;
+}
+
+TEST_F(installing, packs_a_debian_package_with_its_fields_and_dependencies) {
+    if (!have_debian_tools()) GTEST_SKIP() << "Debian's packaging tools are not installed";
+    const std::string deb = pack("DEB", ".deb");
+    ASSERT_NE(deb, "");
     const std::string arch = shell("dpkg --print-architecture").output;
-    EXPECT_EQ(deb + "\n", "pinwright_" PINWRIGHT_VERSION "_" + arch.substr(0, arch.size() - 1) + ".deb\n");
-
-    EXPECT_EQ(shell("dpkg-deb -f " + deb + " Package Version Section").output,
-              "Package: pinwright\nVersion: " PINWRIGHT_VERSION "\nSection: electronics\n");
-    EXPECT_NE(shell("dpkg-deb -f " + deb + " Maintainer").output, "");
+    EXPECT_EQ(deb + "\n",
+              "pinwright_" PINWRIGHT_VERSION "-1_" + arch.substr(0, arch.size() - 1) + ".deb\n");
+    EXPECT_EQ(shell("dpkg-deb -f " + deb + " Package Version Section Priority").output,
+              "Package: pinwright\nVersion: " PINWRIGHT_VERSION "-1\nSection: electronics\n"
+              "Priority: optional\n");
+    for (const char* field : {"Maintainer", "Homepage"})
+        EXPECT_NE(shell("dpkg-deb -f " + deb + " " + field).output, "\n") << field;
     EXPECT_NE(shell("dpkg-deb -f " + deb + " Description").output.find("KiCad"), std::string::npos);
-    const std::string depends = shell("dpkg-deb -f " + deb + " Depends").output;
-#if defined(__SANITIZE_ADDRESS__)
-    (void)depends;  // a sanitizer build depends on its runtimes
-#elif PINWRIGHT_STATIC_BINARY
-    EXPECT_EQ(depends, "\n") << "a static program needs no other package";
-#else
-    // "Depends: libc6 (>= 2.34), libstdc++6 (>= 12)": only the C and C++ runtimes.
-    const std::string list = depends.substr(depends.find(':') + 1);
-    for (std::size_t at = 0; at < list.size();) {
-        std::size_t end = list.find(',', at);
-        if (end == std::string::npos) end = list.size();
-        const std::string entry = list.substr(at, end - at);
-        const std::size_t begin = entry.find_first_not_of(' ');
-        const std::string name = entry.substr(begin, entry.find_first_of(" \n", begin) - begin);
-        EXPECT_TRUE(name == "libc6" || name == "libstdc++6" || name == "libgcc-s1") << name;
-        at = end + 1;
-    }
-#endif
-    const std::string contents = shell("dpkg-deb -c " + deb).output;
-    for (const char* path : {"./usr/bin/pinwright", "./usr/share/man/man1/pinwright.1",
-                             "./usr/share/bash-completion/completions/pinwright"})
-        EXPECT_NE(contents.find(path), std::string::npos) << path;
+    // A sanitizer build depends on the sanitizers' runtimes as well.
+    if (!testing::address_sanitized)
+        expect_only_the_runtimes(shell("dpkg-deb -f " + deb + " Depends").output);
+}
 
-    ASSERT_EQ(shell("dpkg-deb -x " + deb + " root").status, 0);
+// The lines of LICENSE from its permission notice on, as a copyright file
+// in Debian's machine-readable form holds them.
+std::string licence_as_debian_writes_it() {
+    const std::string licence = read_file(source + "/LICENSE");
+    std::string text;
+    for (const std::string& line : lines_of(licence.substr(licence.find("Permission"))))
+        text.append(line.empty() ? " ." : " " + line).push_back('\n');
+    return text;
+}
+
+TEST_F(installing, packs_a_debian_package_that_carries_its_notices_and_runs) {
+    if (!have_debian_tools()) GTEST_SKIP() << "Debian's packaging tools are not installed";
+    const std::string deb = pack("DEB", ".deb");
+    ASSERT_NE(deb, "");
+    ASSERT_EQ(shell("dpkg -x " + deb + " root").status, 0);
+    const fs::path doc = "root/usr/share/doc/pinwright";
+    EXPECT_EQ(gunzipped(doc / "changelog.gz"), read_file(source + "/CHANGELOG.md"));
+    EXPECT_NE(gunzipped(doc / "changelog.Debian.gz")
+                  .find("pinwright (" PINWRIGHT_VERSION "-1) unstable; urgency=medium\n"),
+              std::string::npos);
+    const std::string copyright = read_file(doc / "copyright");
+    EXPECT_TRUE(copyright.starts_with(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    EXPECT_NE(copyright.find("\nLicense: Expat\n" + licence_as_debian_writes_it()),
+              std::string::npos)
+        << copyright;
+    EXPECT_EQ(gunzipped("root/usr/share/man/man1/pinwright.1.gz"),
+              read_file(source + "/doc/pinwright.1"));
+    EXPECT_TRUE(fs::is_regular_file("root/usr/share/bash-completion/completions/pinwright"));
     runs_the_readme_example((folder / "root/usr/bin/pinwright").string());
+}
+
+// Debian's own checker finds nothing to warn of, let alone an error.
+TEST_F(installing, packs_a_debian_package_that_lintian_passes) {
+    if (!have_debian_tools()) GTEST_SKIP() << "Debian's packaging tools are not installed";
+    if (!have("lintian")) GTEST_SKIP() << "lintian is not installed";
+    const std::string deb = pack("DEB", ".deb");
+    ASSERT_NE(deb, "");
+    const command_result lintian = shell("lintian --fail-on error,warning " + deb);
+    EXPECT_EQ(lintian.status, 0) << lintian.output;
+}
+
+// A release tarball carries the build's own program, static where the
+// build is, beside the notices any copy must keep.
+TEST_F(installing, packs_a_tarball_of_the_builds_own_program) {
+    for (const char* tool : {"cpack", "tar", "file"})
+        if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
+    const std::string tarball = pack("TGZ", ".tar.gz");
+    ASSERT_NE(tarball, "");
+    ASSERT_EQ(shell("tar -xzf " + tarball).status, 0);
+    const fs::path top = tarball.substr(0, tarball.size() - std::string_view(".tar.gz").size());
+    for (const char* notice : {"LICENSE", "CHANGELOG.md"})
+        EXPECT_EQ(read_file(top / "share/doc/pinwright" / notice), read_file(source + "/" + notice));
+    const std::string kind = shell("file -b " + (top / "bin/pinwright").string()).output;
+    EXPECT_EQ(kind.find("statically linked") != std::string::npos, bool(PINWRIGHT_STATIC_BINARY))
+        << kind;
+    runs_the_readme_example((folder / top / "bin/pinwright").string());
 }
 
 }  // namespace

@@ -58,10 +58,11 @@ bool is_utf8(std::string_view text) {
     return true;
 }
 
-std::string shown_bytes(std::string_view text) {
+std::string shown_bytes(std::string_view text, bool (*also)(unsigned char)) {
     std::string shown;
     for (std::size_t at = 0; at < text.size();) {
-        if (const std::size_t length = utf8_sequence(text, at); length != 0) {
+        const std::size_t length = utf8_sequence(text, at);
+        if (length != 0 && !(also && also(static_cast<unsigned char>(text[at])))) {
             shown.append(text.substr(at, length));
             at += length;
             continue;

@@ -39,8 +39,13 @@ bool is_utf8(std::string_view text);
 // (or a NUL byte stands there).
 std::size_t utf8_sequence(std::string_view text, std::size_t at);
 
-// `text` with each byte that is not part of valid UTF-8 (or is a NUL)
-// written \xHH, so a message shows what the name holds.
-std::string shown_bytes(std::string_view text);
+// `text` with each byte that is not part of valid UTF-8 (or is a NUL), and
+// each byte `also` picks, written \xHH, so a message shows what the name
+// holds.
+std::string shown_bytes(std::string_view text, bool (*also)(unsigned char) = nullptr);
+
+// The C0 control bytes and DEL, which a message shows rather than sends to
+// the terminal.
+inline bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 }  // namespace pinwright

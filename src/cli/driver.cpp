@@ -8,7 +8,7 @@
 #include "cli/run_settings.h"
 #include "library/library_file.h"
 #include "pins/pin_list.h"
-#include "pins/pin_table.h"
+#include "pins/vendor_file.h"
 #include "symbol/symbol.h"
 
 namespace pinwright {
@@ -79,14 +79,16 @@ int run_checked(arguments args, const console& io) {
     if (settings.pin_table && pin_arguments)
         return reject(io, "--pins cannot be used with pin arguments");
     if (found.unknown != 0)
-        return reject(io, "unknown option " + quoted(args[static_cast<std::size_t>(found.unknown)]) +
+        return reject(io, "unknown option " +
+                              quoted(args[static_cast<std::size_t>(found.unknown)]) +
                               "... use --help to get options");
 
     pin_list pins;
     if (const std::optional<failure> refused =
-            settings.pin_table ? read_pin_table(io.in, *settings.pin_table,
-                                                settings.type == symbol_layout::BLOCK, pins)
-                               : read_pin_list(args, settings.start, pins))
+            settings.pin_table
+                ? read_pin_file(io.in, *settings.pin_table, settings.type == symbol_layout::BLOCK,
+                                settings.package, pins)
+                : read_pin_list(args, settings.start, pins))
         return report(io, *refused);
     if (!settings.quiet) {
         say(io.out, "Pins: " + std::to_string(pins.pins.size()));

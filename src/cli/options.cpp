@@ -11,6 +11,12 @@ namespace {
 
 option_effect rejected(std::string text) { return {{}, rejection(std::move(text))}; }
 
+// KiCad's check of a symbol name refuses these, and with the name the
+// whole library.
+bool kicad_refuses(char c) {
+    return c == '<' || c == '>' || is_control(static_cast<unsigned char>(c));
+}
+
 // Both formats hold the device name in a quoted field, and the legacy one
 // reads a leading "~" on it as "value hidden", naming another symbol.
 option_effect take_name(std::string_view name, run_settings& settings) {
@@ -21,6 +27,9 @@ option_effect take_name(std::string_view name, run_settings& settings) {
         return rejected("Device name cannot contain a double quote: " + quoted(name));
     if (!is_utf8(name))
         return rejected("Device name must be UTF-8 text: " + quoted(shown_bytes(name)));
+    if (const auto at = std::find_if(name.begin(), name.end(), kicad_refuses); at != name.end())
+        return rejected("Device name cannot contain " + quoted(shown_bytes({at, 1}, is_control)) +
+                        ": " + quoted(shown_bytes(name, is_control)));
     settings.name = name;
     settings.libname = std::string(name) + ".lib";
     return {};
@@ -56,6 +65,11 @@ option_effect take_library(std::string_view path, run_settings& settings) {
 
 option_effect take_pins(std::string_view table, run_settings& settings) {
     settings.pin_table = table;
+    return {};
+}
+
+option_effect take_package(std::string_view package, run_settings& settings) {
+    settings.package = package;
     return {};
 }
 
@@ -179,8 +193,12 @@ constexpr option options[] = {
     {"--klc", false, "--klc   KiCad Library Conventions: 100-mil grid, 50-mil text", take_klc},
     {"--library", true, "--library file.lib|file.kicad_sym   add the symbol to this library",
      take_library},
-    {"--pins", true, "--pins table.csv|-   number,name[,type], or columns named in a header",
+    {"--pins", true,
+     "--pins table.csv|file.xml|-   number,name[,type], columns named in a header, or the\n"
+     "    vendor's pin file: STMicroelectronics' MCU file or Microchip's ATDF",
      take_pins},
+    {"--package", true, "--package name   the pinout or order code of a Microchip ATDF",
+     take_package},
     {"--reference", true, "--reference prefix   default: U", take_reference},
     {"--footprint", true, "--footprint library:footprint", take_footprint},
     {"--datasheet", true, "--datasheet url", take_datasheet},

@@ -19,10 +19,27 @@ void write_comment(text_sink& out, std::string_view name) {
     out.end_line();
 }
 
+// KiCad's legacy reader unescapes a field's quoted text, where a single
+// "\" would escape the closing quote and lose the whole library, and then
+// converts it from the old overbar markup, where "~~" is a "~". A text
+// that holds "~{" it takes for one converted already and keeps as it is.
+void write_field_text(text_sink& out, std::string_view text) {
+    const std::string_view doubled = text.find("~{") == std::string_view::npos ? "\\~" : "\\";
+    for (std::size_t from = 0;;) {
+        const std::size_t at = text.find_first_of(doubled, from);
+        out << text.substr(from, at - from);
+        if (at == std::string_view::npos) return;
+        out << text[at] << text[at];
+        from = at + 1;
+    }
+}
+
 void write_field(text_sink& out, int index, const symbol_field& field) {
-    out << 'F' << static_cast<std::int32_t>(index) << " \"" << field.text << "\" " << field.at.x
-        << ' ' << field.at.y << ' ' << field.size << ' ' << (field.vertical ? 'V' : 'H') << ' '
-        << (field.visible ? 'V' : 'I') << ' ' << field.justify << " C";
+    out << 'F' << static_cast<std::int32_t>(index) << " \"";
+    write_field_text(out, field.text);
+    out << "\" " << field.at.x << ' ' << field.at.y << ' ' << field.size << ' '
+        << (field.vertical ? 'V' : 'H') << ' ' << (field.visible ? 'V' : 'I') << ' '
+        << field.justify << " C";
     out.end_line();
 }
 

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "library/kicad_sym.h"
@@ -75,7 +77,20 @@ struct handler_state {
 };
 handler_state state{};
 
-constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default ends the run, but for SIGKILL and SIGSTOP,
+// which cannot be caught, SIGXFSZ and SIGBUS, which a save handles, and
+// the faults of the program itself (SIGSEGV, SIGFPE, SIGILL).
+constexpr int named_fatal_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGXCPU,
+                                       SIGALRM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM,
+                                       SIGPIPE, SIGPOLL, SIGSYS,  SIGTRAP, SIGABRT};
+
+// Each of them and every real-time signal, whose number the C library
+// decides at run time.
+template <typename Visit>
+void for_each_fatal_signal(Visit visit) {
+    for (int signal : named_fatal_signals) visit(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
+}
 
 // The run dies of the signal, as whoever sent it expects, but first takes
 // its temporary file with it.
@@ -111,24 +126,25 @@ extern "C" void on_bus_error(int signal, siginfo_t* info, void*) {
 sigset_t interrupt_set() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : interrupts) sigaddset(&set, signal);
+    for_each_fatal_signal([&](int signal) { sigaddset(&set, signal); });
     return set;
 }
 
-// The signal handling of one save, undone when it ends. A signal the
-// caller ignores stays ignored. A file size limit reads as a failed write
+// The signal handling of one save, undone when it ends: any signal that
+// would end the run removes the temporary file first. A signal the caller
+// ignores stays ignored (nohup). A file size limit reads as a failed write
 // (EFBIG) rather than killing the run.
 class signal_watch {
 public:
     signal_watch() {
-        for (std::size_t k = 0; k < std::size(interrupts); ++k) {
-            ::sigaction(interrupts[k], nullptr, &old_[k]);
-            if (old_[k].sa_handler == SIG_IGN) continue;
+        for_each_fatal_signal([this](int signal) {
+            ::sigaction(signal, nullptr, &old_[signal]);
+            if (old_[signal].sa_handler == SIG_IGN) return;
             struct sigaction action {};
             action.sa_handler = on_interrupt;
             sigfillset(&action.sa_mask);
-            ::sigaction(interrupts[k], &action, nullptr);
-        }
+            ::sigaction(signal, &action, nullptr);
+        });
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         ::sigaction(SIGXFSZ, &ignore, &old_file_size_);
@@ -139,8 +155,7 @@ public:
         state.page_size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     }
     ~signal_watch() {
-        for (std::size_t k = 0; k < std::size(interrupts); ++k)
-            ::sigaction(interrupts[k], &old_[k], nullptr);
+        for_each_fatal_signal([this](int signal) { ::sigaction(signal, &old_[signal], nullptr); });
         ::sigaction(SIGXFSZ, &old_file_size_, nullptr);
         ::sigaction(SIGBUS, &old_bus_, nullptr);
     }
@@ -148,7 +163,7 @@ public:
     signal_watch& operator=(const signal_watch&) = delete;
 
 private:
-    struct sigaction old_[std::size(interrupts)];
+    struct sigaction old_[NSIG];  // by signal number
     struct sigaction old_file_size_;
     struct sigaction old_bus_;
 };
@@ -391,16 +406,97 @@ private:
     std::string path_;
 };
 
-// Writes and closes `file`; 0 on success, else the errno of the first
-// failure. `too_long` tells whether the text written has a line KiCad
-// cannot read.
-int write_out(std::FILE* file, const new_text& text, bool& too_long) {
+// The value of the extended attribute `name` of `path`, or nullopt.
+std::optional<std::string> attribute(const std::string& path, const char* name) {
+    std::string value;
+    for (;;) {
+        const ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+        if (size < 0) return std::nullopt;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return value;
+        }
+        if (errno != ERANGE) return std::nullopt;  // grown meanwhile: ask again
+    }
+}
+
+// The names of the extended attributes of `path`, each ending in a NUL;
+// none where the file system keeps none.
+std::string attribute_names(const std::string& path) {
+    std::string names;
+    for (;;) {
+        const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+        if (size <= 0) return {};
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::listxattr(path.c_str(), names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return names;
+        }
+        if (errno != ERANGE) return {};
+    }
+}
+
+constexpr const char* access_list = "system.posix_acl_access";
+
+// Gives the temporary file `fd` what says who may use the library at
+// `path`: its owner where the process may set it, its mode, its access
+// list and its user attributes, before any byte is written, so the new
+// text is never open to more people, or fewer, than the old. Empty, or
+// why not. Security labels go over where the system lets them, and are
+// otherwise the system's to give.
+std::string take_on_access(int fd, const std::string& path, const struct stat& info) {
+    // The owner goes first, as a change of owner may clear mode bits.
+    if (::fchown(fd, info.st_uid, info.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0) {
+        // Neither owner nor group is the process's to give: the file stays its own.
+    }
+    if (::fchmod(fd, info.st_mode & 07777) != 0) return reason(errno);
+    bool listed = false;
+    const std::string names = attribute_names(path);
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+        const char* const name = names.c_str() + at;
+        const std::string_view word(name);
+        const bool needed = word == access_list || word.starts_with("user.");
+        if (!needed && !word.starts_with("security.")) continue;
+        listed = listed || word == access_list;
+        const std::optional<std::string> value = attribute(path, name);
+        const bool kept = value && ::fsetxattr(fd, name, value->data(), value->size(), 0) == 0;
+        if (needed && !kept) return "its access list cannot be kept";
+    }
+    // Else one the folder's default access list gave the new file goes.
+    if (!listed && ::fremovexattr(fd, access_list) != 0 && errno != ENODATA && errno != ENOTSUP)
+        return "its access list cannot be kept";
+    return {};
+}
+
+// Writes, syncs and closes `file`; 0 on success, else the errno of the
+// first failure. `too_long` tells whether the text written has a line
+// KiCad cannot read.
+int write_out(std::FILE* file, const new_text& text, int (*sync)(int), bool& too_long) {
     text_sink out(file);
     text.write(out);
     int error = out.flush() ? 0 : out.error();
     if (error == 0) too_long = written_line_over(::fileno(file), longest_kicad_line);
+    // Without it a crash soon after the rename can leave the name on an
+    // empty file: the rename may reach the disk before the bytes do.
+    if (error == 0 && !too_long && sync(::fileno(file)) != 0) error = errno != 0 ? errno : EIO;
     errno = 0;
     if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    return error;
+}
+
+// Makes the rename into `folder` last. A folder that cannot be opened, or
+// whose file system cannot sync a folder (EINVAL), has only the rename to
+// rely on. 0 or the errno.
+int sync_folder(const std::string& folder, int (*sync)(int)) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int error = sync(fd) == 0 || errno == EINVAL ? 0 : errno != 0 ? errno : EIO;
+    ::close(fd);
     return error;
 }
 
@@ -409,41 +505,33 @@ int write_out(std::FILE* file, const new_text& text, bool& too_long) {
 // still be there, unchanged, when the new one takes its place, and a text
 // KiCad could not read back is a library that cannot be added to.
 std::optional<failure> replace_file(const std::string& target, const new_text& text,
-                                    const file_identity& old, bool read) {
+                                    const file_identity& old, bool read, int (*sync)(int)) {
     constexpr failure_kind kind = failure_kind::cannot_write;
     temporary_file temporary;
     std::FILE* file = temporary.create(target);
     if (!file) return cannot(kind, errno);
     const int fd = ::fileno(file);
 
-    // Before any byte is written, so the new text is never readable by more
-    // people than the library it replaces. The owner goes first, as a
-    // change of owner may clear mode bits; one the process may not give
-    // stays its own.
-    int error = 0;
-    if (old.exists) {
-        if (::fchown(fd, old.info.st_uid, old.info.st_gid) != 0 &&
-            ::fchown(fd, static_cast<uid_t>(-1), old.info.st_gid) != 0) {
-            // Neither owner nor group is the process's to give: the file stays its own.
-        }
-        if (::fchmod(fd, old.info.st_mode & 07777) != 0) error = errno;
-    }
-
+    std::string refusal = old.exists ? take_on_access(fd, target, old.info) : std::string();
     // The text arrives in large blocks already; stdio's own buffer would
     // only split them.
     std::setvbuf(file, nullptr, _IONBF, 0);
     bool too_long = false;
-    if (error != 0) {
+    int error = 0;
+    if (!refusal.empty())
         std::fclose(file);
-    } else {
-        error = write_out(file, text, too_long);
-    }
+    else
+        error = write_out(file, text, sync, too_long);
     if (read && (state.lost_bytes || !old.still_there(target))) return changed_meanwhile();
+    if (!refusal.empty()) return cannot(kind, refusal);
     if (error != 0) return cannot(kind, error);
     if (too_long)
         return cannot(read ? failure_kind::cannot_add : kind,
                       "KiCad cannot read lines over 1,000,000 bytes");
     if (const int renamed = temporary.rename_to(target)) return cannot(kind, renamed);
+    // The new library is in place by now; a failure here says that it may
+    // not outlive a crash.
+    if (const int unsynced = sync_folder(folder_of(target), sync)) return cannot(kind, unsynced);
     return std::nullopt;
 }
 
@@ -482,7 +570,7 @@ std::optional<failure> save(const library_request& request, const symbol& sym) {
             if (std::optional<failure> refusal =
                     cannot_replace(old.info, failure_kind::cannot_write))
                 return refusal;
-        return replace_file(target, text, old, false);
+        return replace_file(target, text, old, false, request.sync);
     }
 
     folder_lock lock;
@@ -496,7 +584,7 @@ std::optional<failure> save(const library_request& request, const symbol& sym) {
         if (std::optional<failure> other = other_release(request, text.at.version)) return other;
         text.old = library;
     }
-    return replace_file(target, text, old, true);
+    return replace_file(target, text, old, true, request.sync);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,11 +22,16 @@ struct library_request {
     // The KiCad release asked for (6 to 10), 0 for none: the file version
     // of a new .kicad_sym library, which an existing one must already have.
     int kicad_release = 0;
+    // Makes a written file, or a folder's entries, last through a crash: 0,
+    // or -1 with errno set. A test puts a failing one in its place.
+    int (*sync)(int fd) = ::fsync;
 };
 
 // Saves the symbol all or nothing: the new text goes into a temporary file
 // beside the file the path finally names (through any symbolic links),
-// which then replaces it in one rename, keeping its permission bits. When
+// which then replaces it in one rename, keeping its permission bits. The
+// file is on the disk before the rename and the rename after it, so a
+// crash leaves the old library or the new one, never an empty file. When
 // adding, the new text is the existing library with the symbol added or
 // put in place of its namesake, every other byte kept. Runs adding to one
 // library take turns, each reading what the one before it left. On failure

@@ -28,6 +28,11 @@ struct pin_list {
     std::vector<pin_request> pins;
     std::string table;    // a table's bytes
     std::string numbers;  // the decimal numbers of pins given in order
+    // What a vendor's pin file says, which its bytes do not hold as such:
+    // the pins' numbers and names and their alternates' names, and the
+    // alternates of every pin, each pin's together.
+    std::string names;
+    std::vector<pin_alternate> alternates;
     // A table's unit names in unit order, from unit 1; empty when it has no
     // unit column.
     std::vector<std::string_view> units;

@@ -197,27 +197,6 @@ std::string expected(const columns& table) {
 
 // ---- Values
 
-// Any text a library can hold as one pin number.
-bool is_pin_number(std::string_view text) {
-    if (text.empty() || text.size() > 16) return false;
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte <= ' ' || byte == 0x7F || c == '"';
-    });
-}
-
-// A number's value when it is written as a decimal from 1 on, no leading
-// zero, else 0. Sixteen digits fit.
-std::uint64_t decimal_value(std::string_view number) {
-    if (number.empty() || number[0] == '0') return 0;
-    std::uint64_t value = 0;
-    for (char c : number) {
-        if (c < '0' || c > '9') return 0;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
-}
-
 // The type letter a table's field names, 0 for none given, or nothing for
 // a field that names no type.
 std::optional<char> pin_type(std::string_view field) {
@@ -431,6 +410,24 @@ std::optional<failure> table_reader::finish() {
 
 }  // namespace
 
+bool is_pin_number(std::string_view text) {
+    if (text.empty() || text.size() > 16) return false;
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= ' ' || byte == 0x7F || c == '"';
+    });
+}
+
+std::uint64_t decimal_value(std::string_view number) {
+    if (number.empty() || number[0] == '0') return 0;
+    std::uint64_t value = 0;
+    for (char c : number) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
 std::optional<failure> parse_pin_table(std::string_view file, bool by_function, pin_list& list) {
     std::string_view text = list.table;
     // Spreadsheets begin a UTF-8 export with a byte-order mark.
@@ -472,8 +469,7 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     return table.finish();
 }
 
-std::optional<failure> read_pin_table(std::FILE* in, std::string_view path, bool by_function,
-                                      pin_list& list) {
+std::optional<failure> read_table_bytes(std::FILE* in, std::string_view path, std::string& bytes) {
     const bool standard_input = path == "-";
     const auto unreadable = [&](int error) {
         return failure{failure_kind::cannot_read, std::strerror(error), std::string(path)};
@@ -487,7 +483,7 @@ std::optional<failure> read_pin_table(std::FILE* in, std::string_view path, bool
         if (!standard_input) std::fclose(file);
     };
 
-    list = {};
+    bytes.clear();
     // A file's size is known, so its bytes go in one allocation.
     struct stat info;
     if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
@@ -495,21 +491,28 @@ std::optional<failure> read_pin_table(std::FILE* in, std::string_view path, bool
             close();
             return too_large();
         }
-        list.table.reserve(static_cast<std::size_t>(info.st_size) + 1);
+        bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
     }
     char block[65536];
     std::size_t n;
     errno = 0;
     while ((n = std::fread(block, 1, sizeof block, file)) > 0) {
-        if (list.table.size() + n > largest_table) {
+        if (bytes.size() + n > largest_table) {
             close();
             return too_large();
         }
-        list.table.append(block, n);
+        bytes.append(block, n);
     }
     const int error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
     close();
     if (error != 0) return unreadable(error);
+    return std::nullopt;
+}
+
+std::optional<failure> read_pin_table(std::FILE* in, std::string_view path, bool by_function,
+                                      pin_list& list) {
+    list = {};
+    if (auto failed = read_table_bytes(in, path, list.table)) return failed;
     return parse_pin_table(path, by_function, list);
 }
 

@@ -12,6 +12,14 @@
 
 namespace pinwright {
 
+// One alternate function of a pin, which the schematic's user may pick in
+// place of the pin's own name and type.
+struct pin_alternate {
+    std::string_view name;
+    char type = 'P';  // a letter of pin_types.h
+    pin_shape shape = pin_shape::line;
+};
+
 // One pin as the user gave it. `type` is a letter of pin_types.h, or 0
 // when the pin's type comes from its name.
 struct pin_request {
@@ -24,6 +32,7 @@ struct pin_request {
     pin_shape shape = pin_shape::line;
     bool hidden = false;
     std::uint16_t unit = 1;  // counted from 1, in symbol_request::unit_names
+    std::span<const pin_alternate> alternates = {};  // ordered as given; the writer writes them by name
 };
 
 // The texts of a symbol's fields; empty ones are not given. They point at
@@ -88,6 +97,7 @@ struct symbol_pin {
     pin_shape shape = pin_shape::line;
     std::uint16_t unit = 1;
     bool visible = true;
+    std::span<const pin_alternate> alternates = {};  // ordered as given; the writer writes them by name
 };
 
 // One finished symbol: everything a library file says of it.

@@ -117,6 +117,15 @@ INSTANTIATE_TEST_SUITE_P(
         rejection_case{{"--name", "\xC2\xB5-\xC0\xAF", "a"},
                        "Device name must be UTF-8 text: \"\xC2\xB5-\\xC0\\xAF\""},
         rejection_case{{"--name", "~\xff", "a"}, "Device name cannot begin with \"~\": \"~\xff\""},
+        // KiCad refuses a library holding a symbol name with any of these;
+        // a control byte is shown, not sent to the terminal.
+        rejection_case{{"--name", "A<B", "a"}, "Device name cannot contain \"<\": \"A<B\""},
+        rejection_case{{"--name", "A>", "a"}, "Device name cannot contain \">\": \"A>\""},
+        rejection_case{{"--name", "A\x01" "B", "a"},
+                       "Device name cannot contain \"\\x01\": \"A\\x01B\""},
+        rejection_case{{"--name", "\x1b[1mA<", "a"},
+                       "Device name cannot contain \"\\x1B\": \"\\x1B[1mA<\""},
+        rejection_case{{"--name", "A\x7f", "a"}, "Device name cannot contain \"\\x7F\": \"A\\x7F\""},
         rejection_case{{"a", "--library"},
                        "missing value for --library... use --help to get options"},
         rejection_case{{"--library", "parts.kicad", "a"},

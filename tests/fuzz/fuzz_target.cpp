@@ -2,7 +2,8 @@
 // input (arguments separated by NUL bytes, the invocation name fixed), in a
 // private folder that holds a library made earlier, one good and one
 // broken library of each format, KiCad libraries with comment lines and
-// with lone-CR line ends, and a pin table, and aborts when a run breaks
+// with lone-CR line ends, a pin table and two vendors' pin files, and
+// aborts when a run breaks
 // what must always hold:
 //   - the status is 0 or 1;
 //   - status 0 leaves exactly one new or changed file, the one "Saving
@@ -16,7 +17,7 @@
 //     of --kicad_version for a new one), indented as the library's symbols;
 //   - status 1 leaves the folder exactly as it was.
 // The arguments end at one that is "=TABLE="; what follows it is the pin
-// table, both the file pins.csv and standard input.
+// table (or a vendor's pin file), both the file pins.csv and standard input.
 // Built with -fsanitize=fuzzer it is a libFuzzer target; the test suite also
 // replays the saved inputs through it.
 #include <sys/stat.h>
@@ -89,6 +90,35 @@ const std::map<std::string, std::string> libraries = {
     {"good10.kicad_sym",
      "(kicad_symbol_lib\r\n\t(version 20251024)\r\n\t(symbol \"x\")\r\n\t(symbol \"first\")\r\n)\r\n"},
     {"newer.kicad_sym", "(kicad_symbol_lib (version 20260101))\n"},
+    // Vendors' pin files, read by their content: ST's, with a remapped pin
+    // and its unbonded pad at one position, and Microchip's of two packages.
+    {"mcu.xml",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+     "<Mcu Family=\"STM32F0\" RefName=\"STM32F030F4Px\" xmlns=\"http://dummy.com\">\n"
+     "  <Pin Name=\"PF0-OSC_IN (PF0)\" Position=\"2\" Type=\"I/O\">"
+     "<Signal Name=\"RCC_OSC_IN\"/><Signal Name=\"GPIO\"/></Pin>\n"
+     "  <Pin Name=\"NRST\" Position=\"4\" Type=\"Reset\"/>\n"
+     "  <Pin Name=\"VSS/VSSA\" Position=\"15\" Type=\"Power\"/>\n"
+     "  <Pin Name=\"PA9 [PA11]\" Position=\"17\" Type=\"I/O\" Variant=\"PINREMAP\">"
+     "<Signal Name=\"USART1_TX\"/><Signal Name=\"GPIO\"/><Signal Name=\"GPIO\"/></Pin>\n"
+     "  <Pin Name=\"PA11 [PA9]\" Position=\"17\" Type=\"I/O\"><Signal Name=\"USART1_CTS\"/></Pin>\n"
+     "  <Pin Name=\"NC\" Position=\"17\" Type=\"NC\" Variant=\"PINREMAP\"/>\n"
+     "</Mcu>\n"},
+    {"device.atdf",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<avr-tools-device-file>\n"
+     "<variants><variant ordercode=\"ATtiny85-20PU\" pinout=\"PDIP8\"/></variants>\n"
+     "<devices><device name=\"ATtiny85\"><peripherals>\n"
+     "<module name=\"TC8\"><instance name=\"TC0\"><signals>"
+     "<signal group=\"OCA\" pad=\"PB0\"/></signals></instance>"
+     "<instance name=\"TC1\"><signals><signal group=\"OCA\" pad=\"PB1\"/></signals></instance>"
+     "</module>\n<module name=\"ADC\"><instance name=\"ADC\"><signals>"
+     "<signal group=\"ADC\" index=\"0\" pad=\"PB5\"/></signals></instance></module>\n"
+     "</peripherals></device></devices>\n<pinouts>\n"
+     "<pinout name=\"PDIP8\"><pin position=\"1\" pad=\"PB5\"/><pin position=\"4\" pad=\"GND\"/>"
+     "<pin position=\"5\" pad=\"PB0\"/><pin position=\"6\" pad=\"PB1\"/>"
+     "<pin position=\"8\" pad=\"VCC \"/></pinout>\n"
+     "<pinout name=\"QFN20\"><pin position=\"A1\" pad=\"PB5\"/><pin position=\"B2\" pad=\"GND\"/>"
+     "</pinout>\n</pinouts>\n</avr-tools-device-file>\n"},
     {"bad.lib", "EESchema-LIBRARY Version 2.3\nDEF x\n#End Library\n"},
     {"bad.kicad_sym", "(kicad_symbol_lib (symbol \"x\")\n"},
 };
@@ -185,6 +215,18 @@ bool is_decimal(const std::string& number) {
            std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A field's text as a legacy F line holds it, for KiCad's legacy reader
+// to give back: each "\\" doubled, and each "~" unless the text says "~{".
+std::string legacy_field(std::string_view text) {
+    const bool converted = text.find("~{") != std::string_view::npos;
+    std::string written;
+    for (const char c : text) {
+        if (c == '\\' || (c == '~' && !converted)) written += c;
+        written += c;
+    }
+    return written;
+}
+
 // Every line of a library of `pins` pins (-1: however many it has), shape by
 // shape, with the fields the run was given. Names hold no blanks, so
 // counting words checks that no name split a line; a field's text may hold
@@ -211,12 +253,12 @@ void check_library(const std::string& text, long pins, const pinwright::run_sett
            "DEF units", lines[4]);
     expect(lines[5].rfind("F0 \"" + reference + "\" ", 0) == 0 && words(lines[5]) == 9, "F0",
            lines[5]);
-    expect(lines[6].rfind("F1 \"" + name + "\" ", 0) == 0 && words(lines[6]) == 9, "F1", lines[6]);
+    expect(lines[6].rfind("F1 \"" + legacy_field(name) + "\" ", 0) == 0 && words(lines[6]) == 9, "F1", lines[6]);
     std::size_t at = 7;
     if (paired) {
-        expect(lines[7].rfind("F2 \"" + std::string(settings.texts.footprint) + "\" ", 0) == 0,
+        expect(lines[7].rfind("F2 \"" + legacy_field(settings.texts.footprint) + "\" ", 0) == 0,
                "F2", lines[7]);
-        expect(lines[8].rfind("F3 \"" + std::string(settings.texts.datasheet) + "\" ", 0) == 0,
+        expect(lines[8].rfind("F3 \"" + legacy_field(settings.texts.datasheet) + "\" ", 0) == 0,
                "F3", lines[8]);
         at = 9;
     }
@@ -388,12 +430,27 @@ constexpr kicad_shape kicad_shapes[] = {
     {10, 79, 18, "(in_pos_files yes)", 10},
 };
 
+// `text` with the insides of its quoted strings left out.
+std::string without_strings(std::string_view text) {
+    std::string kept;
+    bool quoted = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (quoted && text[at] == '\\') {
+            ++at;
+            continue;
+        }
+        if (text[at] == '"') quoted = !quoted;
+        if (!quoted) kept += text[at];
+    }
+    return kept;
+}
+
 // The same for KiCad: it still parses, and the symbol's text, found by its
 // escaped name, is there once with `pins` pins, in the library's dialect
 // and its own line ending; a library of lone CRs gets no LF.
 void check_kicad_addition(const std::string& old, const std::string& text,
-                          std::string_view name, long pins, long units, int release,
-                          const pinwright::run_settings& settings) {
+                          std::string_view name, long pins, long units, bool named_units,
+                          int release, const pinwright::run_settings& settings) {
     // The texts given beside the fields; KiCad 6 and 7 give each of them
     // three lines, later releases a Description in any case and a block of
     // their own layout for the others.
@@ -427,8 +484,8 @@ void check_kicad_addition(const std::string& old, const std::string& text,
     // Several units: a body of six lines in each unit's own sub-symbol, and
     // ki_locked's three, where one unit has its body in a common one.
     if (release < 8 && units > 1) expected_lines += 6 * static_cast<std::size_t>(units) - 5;
-    // KiCad 7 gives each named unit a line for its name.
-    if (release == 7 && units > 1) expected_lines += static_cast<std::size_t>(units);
+    // KiCad 7 gives each named unit a line for its name, a single one too.
+    if (release == 7 && named_units) expected_lines += static_cast<std::size_t>(units);
     // From KiCad 8 on a list's lines depend on what it holds: justified or
     // hidden texts, a pin-name offset left out, further properties.
     const bool klc = settings.klc || settings.type == pinwright::symbol_layout::BLOCK;
@@ -438,8 +495,10 @@ void check_kicad_addition(const std::string& old, const std::string& text,
         (pins >= 0 && counted && lines != expected_lines))
         fail("the symbol's text is malformed");
     if (cr_only && text.find('\n') != std::string::npos) fail("a library of lone CRs got an LF");
+    // A token counts where the writer put it, not inside a text the run gave.
+    const std::string tokens = without_strings(block);
     for (const kicad_shape& other : kicad_shapes) {
-        const bool written = block.find(other.token) != std::string::npos;
+        const bool written = tokens.find(other.token) != std::string::npos;
         const bool expected = release >= other.release && release <= other.last;
         if (written != expected) fail("the symbol is not in KiCad " + std::to_string(release) + "'s dialect");
     }
@@ -506,6 +565,7 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
         fail("the console does not name " + settings.libname);
     const long pins = number_after(console, "Pins: ");
     const long units = std::max(1L, number_after(console, "Units: "));
+    const bool named_units = number_after(console, "Units: ") > 0;
     std::vector<std::string> changed;
     for (const auto& [path, text] : after) {
         const auto old = seeded.find(path);
@@ -526,7 +586,7 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
     if (settings.format == pinwright::library_format::kicad) {
         const int release = settings.kicad_release != 0 ? settings.kicad_release : 6;
         check_kicad_addition(added ? old->second : std::string(), library, settings.name, pins,
-                             units, release, settings);
+                             units, named_units, release, settings);
         if (!added && library.rfind(kicad_header(release), 0) != 0)
             fail("a new KiCad library does not start as KiCad's own");
     } else if (added) {

@@ -90,6 +90,38 @@ TEST(write_library, prints_header_pins_and_trailer_in_order) {
               "#End Library\n");
 }
 
+// Each text as KiCad 6's legacy reader reads it back, checked with the
+// real KiCad: it unescapes "\\" and converts "~" from the old overbar
+// markup, unless the text already holds "~{".
+TEST(write_library, writes_field_texts_that_kicad_reads_back_as_given) {
+    const struct {
+        std::string_view given, written;
+    } cases[] = {
+        {"Pkg:X\\", "Pkg:X\\\\"},
+        {"C:\\\\srv\\\\a.pdf", "C:\\\\\\\\srv\\\\\\\\a.pdf"},
+        {"http://x.org/~u/d.pdf", "http://x.org/~~u/d.pdf"},
+        {"Pkg:A~B", "Pkg:A~~B"},
+        {"~", "~~"},
+        {"~~", "~~~~"},
+        {"~{", "~{"},
+        {"a\\~{b} ~c", "a\\\\~{b} ~c"},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        const testing::pins_in_order given("N\\", symbol_layout::DIL, {"a"});
+        symbol sym = testing::symbol_of(given);
+        sym.footprint.text = c.given;
+        sym.datasheet.text = c.given;
+        text_sink out;
+        write_library(out, sym);
+        const std::string text(out.text());
+        EXPECT_NE(text.find("\nF1 \"N\\\\\" "), std::string::npos) << text;
+        for (const char* field : {"\nF2 \"", "\nF3 \""})
+            EXPECT_NE(text.find(field + std::string(c.written) + "\" "), std::string::npos) << text;
+    }
+}
+
 TEST(draw_pin, writes_every_digit_count_and_sign_like_to_string) {
     std::vector<std::int32_t> values{0, 2147483647, -2147483647 - 1};
     for (std::int64_t power = 1; power <= 1000000000; power *= 10)

@@ -91,6 +91,46 @@ TEST_F(saving_library, leaves_a_folder_of_that_name_alone) {
     EXPECT_EQ(read_file("dev.lib/inside"), "kept");
 }
 
+// A sync that fails for a folder, or for a file.
+template <bool folder>
+int failing_sync(int fd) {
+    struct stat info {};
+    ::fstat(fd, &info);
+    if (S_ISDIR(info.st_mode) != folder) return 0;
+    errno = EIO;
+    return -1;
+}
+
+// The new file reaches the disk before the rename, or the old one stays:
+// a crash just after a save must not leave an empty library.
+TEST_F(saving_library, fails_when_the_new_file_cannot_reach_the_disk) {
+    request.sync = failing_sync<false>;
+    for (const bool add : {false, true}) {
+        SCOPED_TRACE(add ? "added to" : "made anew");
+        request.add = add;
+        // A library of another symbol to add to, or any file to replace.
+        const std::string old = add ? "EESchema-LIBRARY Version 2.3\n#End Library\n" : "old";
+        write_file("dev.lib", old);
+        const auto failure = save("dev.lib");
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(*failure, "Input/output error");
+        EXPECT_EQ(read_file("dev.lib"), old);
+        EXPECT_EQ(entries("."), std::vector<std::string>{"dev.lib"});
+    }
+}
+
+// The rename is made to last too; when it cannot be, the run says so,
+// though the new library is in place.
+TEST_F(saving_library, fails_when_the_rename_cannot_reach_the_disk) {
+    request.sync = failing_sync<true>;
+    write_file("dev.lib", "old");
+    const auto failure = save("dev.lib");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, "Input/output error");
+    EXPECT_EQ(read_file("dev.lib"), text);
+    EXPECT_EQ(entries("."), std::vector<std::string>{"dev.lib"});
+}
+
 class adding_to_a_library : public testing::scratch_folder {};
 
 // A symbolic link stays a link; the file it finally names gets the symbol,

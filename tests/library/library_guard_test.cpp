@@ -6,11 +6,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
+#include <array>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -177,6 +180,74 @@ TEST_F(guarding_a_library, keeps_the_owner_and_group_of_a_replaced_library) {
     EXPECT_NE(read_file("parts.kicad_sym"), small_kicad);
 }
 
+// A POSIX access list as the kernel keeps it in system.posix_acl_access:
+// a version, then (tag, permissions, id) entries in tag order.
+std::string access_list(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+    std::string blob;
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int k = 0; k < bytes; ++k) blob += static_cast<char>(value >> (8 * k) & 0xFF);
+    };
+    put(2, 4);
+    for (const auto& [tag, permissions, id] : entries) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return blob;
+}
+
+std::string attribute_of(const char* path, const char* name) {
+    char value[256];
+    const ssize_t size = ::getxattr(path, name, value, sizeof value);
+    return size < 0 ? std::string("(none)") : std::string(value, static_cast<std::size_t>(size));
+}
+
+constexpr std::uint32_t none = 0xFFFFFFFF;
+constexpr const char* acl = "system.posix_acl_access";
+
+// Who may write a library is its access list's word as much as its mode's;
+// a replaced one keeps both, and its user attributes, made anew or added to.
+TEST_F(guarding_a_library, keeps_the_access_list_and_user_attributes) {
+    // user::rw- user:nobody:rw- group::r-- mask::rw- other::r--
+    const std::string list =
+        access_list({{0x01, 6, none}, {0x02, 6, nobody}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 4, none}});
+    for (const char* path : {"parts.kicad_sym", "dev.lib"}) {
+        SCOPED_TRACE(path);
+        write_file(path, small_kicad);
+        if (::setxattr(path, acl, list.data(), list.size(), 0) != 0)
+            GTEST_SKIP() << "the file system keeps no access lists";
+        ASSERT_EQ(::setxattr(path, "user.origin", "lab", 3, 0), 0);
+        ASSERT_EQ(::setxattr(path, "user.empty", "", 0, 0), 0);
+        const mode_t mode = status_of(path).st_mode & 07777;
+        const std::vector<std::string> args =
+            path == std::string("dev.lib") ? std::vector<std::string>{"--quiet", "--name", "dev", "a"}
+                                           : std::vector<std::string>{"--quiet", "--library", path, "a"};
+        const testing::run_result result = run_program(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(read_file(path), small_kicad);
+        EXPECT_EQ(attribute_of(path, acl), list);
+        EXPECT_EQ(attribute_of(path, "user.origin"), "lab");
+        EXPECT_EQ(attribute_of(path, "user.empty"), "");
+        EXPECT_EQ(status_of(path).st_mode & 07777, mode);
+    }
+}
+
+// A folder's default access list gives a new file one, which a replaced
+// library that had none must not take on.
+TEST_F(guarding_a_library, gives_no_access_list_to_a_library_that_had_none) {
+    write_file("parts.kicad_sym", small_kicad);
+    fs::permissions("parts.kicad_sym", fs::perms(0644));
+    const std::string inherited =
+        access_list({{0x01, 7, none}, {0x02, 7, nobody}, {0x04, 7, none}, {0x10, 7, none}, {0x20, 7, none}});
+    if (::setxattr(".", "system.posix_acl_default", inherited.data(), inherited.size(), 0) != 0)
+        GTEST_SKIP() << "the file system keeps no access lists";
+    const testing::run_result result = run_program({"--quiet", "--library", "parts.kicad_sym", "a"});
+    ::removexattr(".", "system.posix_acl_default");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(attribute_of("parts.kicad_sym", acl), "(none)");
+    EXPECT_EQ(status_of("parts.kicad_sym").st_mode & 07777, 0644u);
+}
+
 // Waits until a temporary file appears in the current folder: the run has
 // read its library and is writing the new one.
 class temporary_watch {
@@ -203,15 +274,23 @@ private:
 constexpr std::size_t large_size = 48 << 20;
 
 // An interrupted run dies of its signal, as a shell loop or xargs expects,
-// and takes its temporary file with it.
+// and takes its temporary file with it, whichever signal would end it.
 TEST_F(guarding_a_library, removes_its_temporary_file_when_interrupted) {
     const std::string library = large_kicad(large_size);
     write_file("big.kicad_sym", library);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const int signals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGXCPU, SIGALRM,
+                           SIGUSR1,   SIGUSR2, SIGPROF, SIGVTALRM, SIGPIPE, SIGPOLL,
+                           SIGSYS,    SIGTRAP, SIGABRT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+    for (const int signal : signals) {
         SCOPED_TRACE(signal);
         const temporary_watch watch;
         const testing::run_result result = spawn_program(
-            {"--quiet", "--library", "big.kicad_sym", "a"}, [signal] { std::signal(signal, SIG_DFL); },
+            {"--quiet", "--library", "big.kicad_sym", "a"},
+            [signal] {
+                std::signal(signal, SIG_DFL);
+                const struct rlimit no_core {0, 0};  // SIGQUIT and others would leave one
+                ::setrlimit(RLIMIT_CORE, &no_core);
+            },
             [&](pid_t child) {
                 watch.wait();
                 ::kill(child, signal);
@@ -227,7 +306,7 @@ TEST_F(guarding_a_library, removes_its_temporary_file_when_interrupted) {
 // background.
 TEST_F(guarding_a_library, saves_through_a_signal_it_was_told_to_ignore) {
     const std::string library = large_kicad(large_size);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGPIPE}) {
         SCOPED_TRACE(signal);
         write_file("big.kicad_sym", library);
         const temporary_watch watch;
