@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -320,6 +323,55 @@ TEST_F(whole_run, the_program_reports_through_its_exit_status_and_streams) {
     const testing::run_result failed = spawn_program({"--name", "nowhere/x", "a"});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err, "Cannot write nowhere/x.lib: No such file or directory\n");
+}
+
+// Console text that cannot be written is reported as GNU tools report it,
+// once, at the end; a library already saved stays saved. A reader gone
+// from a pipe ends the run by SIGPIPE, unless it is ignored.
+TEST_F(whole_run, reports_console_text_it_cannot_write) {
+    const auto to_full = [] {
+        const int fd = ::open("/dev/full", O_WRONLY);
+        ::dup2(fd, 1);
+    };
+    const auto to_closed_pipe = [] {
+        int ends[2];
+        if (::pipe(ends) != 0) _exit(126);
+        ::close(ends[0]);
+        ::dup2(ends[1], 1);
+    };
+    const struct {
+        std::string label;
+        std::function<void()> in_child;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"full", to_full, 1, "pinwright: write error: No space left on device\n"},
+        {"closed pipe, SIGPIPE ignored",
+         [&] {
+             to_closed_pipe();
+             std::signal(SIGPIPE, SIG_IGN);
+         },
+         1, "pinwright: write error: Broken pipe\n"},
+        {"closed pipe",
+         [&] {
+             to_closed_pipe();
+             std::signal(SIGPIPE, SIG_DFL);
+         },
+         128 + SIGPIPE, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove("output.lib");
+        const testing::run_result result = spawn_program({"a", "b"}, c.in_child);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        // Killed at its first line, the run never came to the save.
+        EXPECT_EQ(entries("."), c.err.empty() ? std::vector<std::string>{}
+                                              : std::vector<std::string>{"output.lib"});
+        const testing::run_result version = spawn_program({"--version"}, c.in_child);
+        EXPECT_EQ(version.status, c.status);
+        EXPECT_EQ(version.err, c.err);
+    }
 }
 
 }  // namespace
