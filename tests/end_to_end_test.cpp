@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -251,7 +252,7 @@ TEST_F(whole_run, prints_the_help_text_line_by_line) {
               "pinwright --name my_simple_device --type QUAD pin1 pin2 pin3 pin4 pin5 pin6 pin7 pin8\n"
               "pinwright 3 pin3 2 pin2 1 pin1 4 pin4 5 pin5 6 pin6\n"
               "pinwright --name my_part --library my_parts.kicad_sym pin1 pin2 pin3 pin4\n"
-              "pinwright --type BLOCK --name NE555 --library my_parts.kicad_sym --pins ne555.csv\n");
+              "pinwright --type BLOCK --name NE555 --library my_parts.kicad_sym --pins doc/ne555.csv\n");
 }
 
 TEST_F(whole_run, options_after_the_pins_become_pin_names) {
@@ -372,6 +373,24 @@ TEST_F(whole_run, reports_console_text_it_cannot_write) {
         EXPECT_EQ(version.status, c.status);
         EXPECT_EQ(version.err, c.err);
     }
+}
+
+// The help's last example runs as written in the source folder, whose doc/
+// holds the table it names.
+TEST_F(whole_run, the_help_block_example_runs_on_its_shipped_table) {
+    const std::string help = help_text();
+    const std::size_t at = help.rfind("pinwright --type BLOCK");
+    ASSERT_NE(at, std::string::npos);
+    std::vector<std::string> args;
+    std::istringstream words(help.substr(at, help.find('\n', at) - at));
+    for (std::string word; words >> word;) args.push_back(word);
+    args.erase(args.begin());
+    fs::create_directory("doc");
+    fs::copy_file(PINWRIGHT_SOURCE_DIR "/doc/ne555.csv", "doc/ne555.csv");
+    const testing::run_result result = run_program(args);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "\nPins: 8\nSaving library to: my_parts.kicad_sym\n");
+    EXPECT_NE(read_file("my_parts.kicad_sym").find("(symbol \"NE555\""), std::string::npos);
 }
 
 }  // namespace
