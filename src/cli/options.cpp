@@ -277,7 +277,7 @@ std::string help_text() {
         "pinwright --name my_simple_device --type QUAD pin1 pin2 pin3 pin4 pin5 pin6 pin7 pin8\n"
         "pinwright 3 pin3 2 pin2 1 pin1 4 pin4 5 pin5 6 pin6\n"
         "pinwright --name my_part --library my_parts.kicad_sym pin1 pin2 pin3 pin4\n"
-        "pinwright --type BLOCK --name NE555 --library my_parts.kicad_sym --pins ne555.csv\n";
+        "pinwright --type BLOCK --name NE555 --library my_parts.kicad_sym --pins doc/ne555.csv\n";
     return text;
 }
 
