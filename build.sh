@@ -15,6 +15,8 @@ missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v make >/dev/null || missing+=(make)
 command -v g++ >/dev/null || missing+=(g++)
+# expat reads vendors' XML pin files; its static library is in the -dev package.
+[ -e /usr/include/expat.h ] || missing+=(libexpat1-dev)
 if [ "$mode" = test ] && [ ! -e /usr/include/gtest/gtest.h ] && [ ! -e /usr/local/include/gtest/gtest.h ]; then
   missing+=(libgtest-dev)
 fi

@@ -22,7 +22,7 @@ set(PINWRIGHT_DEBIAN_REVISION 1)
 set(debian_program pinwright)
 if(PINWRIGHT_STATIC)
   add_executable(pinwright_dynamic src/cli/main.cpp)
-  target_link_libraries(pinwright_dynamic PRIVATE pinwright_core)
+  target_link_libraries(pinwright_dynamic PRIVATE pinwright_core EXPAT::EXPAT)
   set_target_properties(pinwright_dynamic PROPERTIES OUTPUT_NAME pinwright
                         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/dynamic)
   set(debian_program pinwright_dynamic)

@@ -148,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       completion_case{"pinwright --kicad_version \"\"", releases()},
                       completion_case{"pinwright --Type q", {"QUAD"}},
                       completion_case{"pinwright --name \"\"", {}},
+                      completion_case{"pinwright --package \"\"", {}},
                       completion_case{"pinwright --kicad_version 1", {"10"}},
                       completion_case{"pinwright --name --q", {}},
                       completion_case{"pinwright --fp_filters \"\"", {}},
@@ -250,17 +251,19 @@ bool have_debian_tools() {
 }
 
 // The package's program is linked dynamically, whatever the build's own is,
-// and needs only the C and C++ runtimes: "libc6 (>= 2.34), libgcc-s1 (>=
-// 3.0), libstdc++6 (>= 11)".
+// and needs only the C and C++ runtimes and expat: "libc6 (>= 2.34),
+// libexpat1 (>= 2.0.1), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)".
 void expect_only_the_runtimes(const std::string& depends) {
     std::vector<std::string> names;
     std::istringstream list(depends);
     for (std::string entry; std::getline(list, entry, ',');)
         std::istringstream(entry) >> names.emplace_back();
-    for (const char* runtime : {"libc6", "libstdc++6"})
+    for (const char* runtime : {"libc6", "libstdc++6", "libexpat1"})
         EXPECT_NE(std::find(names.begin(), names.end(), runtime), names.end()) << depends;
     for (const std::string& name : names)
-        EXPECT_TRUE(name == "libc6" || name == "libstdc++6" || name == "libgcc-s1") << depends;
+        EXPECT_TRUE(name == "libc6" || name == "libstdc++6" || name == "libgcc-s1" ||
+                    name == "libexpat1")
+            << depends;
 }
 
 TEST_F(installing, packs_a_debian_package_with_its_fields_and_dependencies) {

@@ -33,15 +33,26 @@ failure at_line(std::string_view file, std::size_t line, std::string what) {
 }
 
 // The lines of a table, each ending at LF, CR LF or a lone CR, whichever
-// way the spreadsheet that wrote it ends them.
+// way the spreadsheet that wrote it ends them. Each of LF and CR is looked
+// for by memchr, and again only once a line passes it, so a table without a
+// CR is searched for one once.
 struct table_lines {
     std::string_view text;
     std::size_t at = 0;
+    std::size_t line_feed = 0;  // the next LF at or after `at`, or the text's end
+    std::size_t carriage_return = 0;
+
+    std::size_t next_of(char c) const {
+        const void* found = std::memchr(text.data() + at, c, text.size() - at);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+                     : text.size();
+    }
 
     bool next(std::string_view& line) {
         if (at >= text.size()) return false;
-        std::size_t end = at;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        if (line_feed <= at) line_feed = next_of('\n');
+        if (carriage_return <= at) carriage_return = next_of('\r');
+        const std::size_t end = std::min(line_feed, carriage_return);
         line = text.substr(at, end - at);
         at = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
         return true;
@@ -64,10 +75,8 @@ bool holds_white(std::string_view text) {
 
 // ---- Columns
 
-enum class column : std::uint8_t { number, name, type, side, unit, shape, hidden };
-
-constexpr std::array<std::string_view, 7> column_words = {"number", "name",  "type",  "side",
-                                                          "unit",   "shape", "hidden"};
+using column = table_column;
+constexpr const auto& column_words = table_column_words;
 
 // The columns of a table's lines, field by field.
 struct columns {
@@ -78,8 +87,8 @@ struct columns {
 
 // ---- Fields
 
-// A line's fields, split at tabs when it holds one, else at commas; one
-// more than the columns can be means too many. A field that begins with '"'
+// A line's fields, split at the table's separator; one more than the
+// columns can be means too many. A field that begins with '"'
 // runs to the next lone '"', "" standing for '"'; its text is written back
 // over the line's own bytes, which it never outgrows.
 struct fields {
@@ -88,14 +97,18 @@ struct fields {
     std::string_view error;  // why the line cannot be split, after `count` fields
 };
 
-// Where an unquoted field ends; its text loses the spaces around it.
+// What a field loses around it: spaces, and tabs where they separate
+// nothing.
+bool is_padding(char c, char separator) { return c == ' ' || (c == '\t' && separator != '\t'); }
+
+// Where an unquoted field ends; its text loses the padding around it.
 std::size_t plain_field(std::span<char> line, std::size_t begin, char separator,
                         std::string_view& field) {
     const std::string_view text(line.data(), line.size());
     std::size_t end = text.find(separator, begin);
     if (end == std::string_view::npos) end = text.size();
     std::size_t last = end;
-    while (last > begin && text[last - 1] == ' ') --last;
+    while (last > begin && is_padding(text[last - 1], separator)) --last;
     field = text.substr(begin, last - begin);
     return end;
 }
@@ -118,7 +131,7 @@ std::optional<std::size_t> quoted_field(std::span<char> line, std::size_t begin,
         line[out++] = line[in];
     }
     field = std::string_view(line.data() + begin, out - begin);
-    for (++in; in < line.size() && line[in] == ' ';) ++in;
+    for (++in; in < line.size() && is_padding(line[in], separator);) ++in;
     if (in < line.size() && line[in] != separator) {
         error = "text after a quoted field";
         return std::nullopt;
@@ -126,12 +139,23 @@ std::optional<std::size_t> quoted_field(std::span<char> line, std::size_t begin,
     return in;
 }
 
-fields split(std::span<char> line) {
-    const std::string_view text(line.data(), line.size());
-    const char separator = text.find('\t') != std::string_view::npos ? '\t' : ',';
+// A table is split one way throughout, as the spreadsheet that wrote it
+// did: at tabs when its first line holds a tab outside quotes, one that is
+// not just trailing white space, else at commas.
+char separator_of(std::string_view first_line) {
+    const std::size_t end = first_line.find_last_not_of(" \t");
+    bool quoted = false;
+    for (std::size_t at = 0; end != std::string_view::npos && at < end; ++at) {
+        if (first_line[at] == '"') quoted = !quoted;
+        if (first_line[at] == '\t' && !quoted) return '\t';
+    }
+    return ',';
+}
+
+fields split(std::span<char> line, char separator) {
     fields result;
     for (std::size_t begin = 0; result.count < result.field.size();) {
-        while (begin < line.size() && line[begin] == ' ') ++begin;
+        while (begin < line.size() && is_padding(line[begin], separator)) ++begin;
         std::string_view& field = result.field[result.count];
         std::size_t end = 0;
         if (begin < line.size() && line[begin] == '"') {
@@ -159,8 +183,9 @@ bool is_number_word(std::string_view field) {
 }
 
 // The columns a header names when each of its fields is a column word, once
-// each, name among them. A header of just number and name keeps the type
-// column after them, as tables without a header have it.
+// each, number and name among them. A header of just number and name, in
+// either order, keeps the type column after them, as tables without a
+// header have it.
 std::optional<columns> named_columns(const fields& header) {
     if (!header.error.empty() || header.count > column_words.size()) return std::nullopt;
     columns named;
@@ -171,16 +196,30 @@ std::optional<columns> named_columns(const fields& header) {
         const std::string_view word = header.field[i];
         std::size_t c = 0;
         while (c < column_words.size() && !equals_ignore_case(word, column_words[c])) ++c;
-        if (i == 0 && is_number_word(word)) c = 0;
+        if (is_number_word(word)) c = 0;
         if (c == column_words.size() || (seen & (1u << c)) != 0) return std::nullopt;
         seen |= 1u << c;
         named.order[i] = static_cast<column>(c);
         if (named.order[i] == column::number || named.order[i] == column::name)
             named.required = i + 1;
     }
-    if ((seen & (1u << static_cast<unsigned>(column::name))) == 0) return std::nullopt;
-    if (named.count == 2) return columns{};
+    const unsigned both =
+        1u << static_cast<unsigned>(column::number) | 1u << static_cast<unsigned>(column::name);
+    if ((seen & both) != both) return std::nullopt;
+    if (named.count == 2) {
+        named.order[2] = column::type;
+        named.count = 3;
+    }
     return named;
+}
+
+// Whether a table's first line `f` is a header, which then names the
+// columns of `table` when it can: one whose fields are all column words,
+// or whose first field is "number" or "pin".
+bool is_header(const fields& f, columns& table) {
+    const std::optional<columns> named = named_columns(f);
+    if (named) table = *named;
+    return named || (f.count > 0 && is_number_word(f.field[0]));
 }
 
 // "expected number,name[,type]": the columns, those a line may leave out in
@@ -196,27 +235,6 @@ std::string expected(const columns& table) {
 }
 
 // ---- Values
-
-// Any text a library can hold as one pin number.
-bool is_pin_number(std::string_view text) {
-    if (text.empty() || text.size() > 16) return false;
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte <= ' ' || byte == 0x7F || c == '"';
-    });
-}
-
-// A number's value when it is written as a decimal from 1 on, no leading
-// zero, else 0. Sixteen digits fit.
-std::uint64_t decimal_value(std::string_view number) {
-    if (number.empty() || number[0] == '0') return 0;
-    std::uint64_t value = 0;
-    for (char c : number) {
-        if (c < '0' || c > '9') return 0;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
-}
 
 // The type letter a table's field names, 0 for none given, or nothing for
 // a field that names no type.
@@ -265,11 +283,20 @@ struct table_reader {
     std::unordered_map<std::string_view, std::uint16_t> unit_of;
     std::size_t longest = 4;
     std::size_t line = 0;  // the line being read
+    // Where each pin's alternates end in list.alternates, in line order,
+    // when the table has the column.
+    std::vector<std::uint32_t> alternates_end;
+    // The line's own pin name and shape, which its alternates are held
+    // against whatever the order of the columns.
+    std::string_view own_name;
+    pin_shape own_shape = pin_shape::line;
 
     failure refuse(std::string what) const { return at_line(file, line, std::move(what)); }
 
     std::optional<failure> take_number(std::string_view text, std::uint32_t pin);
     std::optional<failure> take_unit(std::string_view text, pin_request& pin);
+    std::optional<failure> take_alternate(std::string_view text);
+    std::optional<failure> take_alternates(std::string_view text);
     std::optional<failure> take(column c, std::string_view text, std::uint32_t index);
     std::optional<failure> take_line(const fields& f);
     std::optional<failure> repeated_number(std::size_t up_to_line);
@@ -312,6 +339,52 @@ std::optional<failure> table_reader::take_unit(std::string_view text, pin_reques
     return std::nullopt;
 }
 
+// `text` up to its first ':', and in `rest` what follows that ':'.
+std::string_view up_to_colon(std::string_view text, std::string_view& rest) {
+    const std::size_t colon = text.find(':');
+    rest = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+    return text.substr(0, colon);
+}
+
+// One alternate, NAME[:type[:shape]], an empty part being the pin's own.
+std::optional<failure> table_reader::take_alternate(std::string_view text) {
+    std::string_view type_and_shape, shape;
+    const std::string_view name = up_to_colon(text, type_and_shape);
+    const std::string_view type = up_to_colon(type_and_shape, shape);
+    // KiCad drops an alternate without a name, and "~" is its word for none.
+    if (name.empty() || name == "~") return std::nullopt;
+    pin_alternate& alternate = list.alternates.emplace_back();
+    alternate.name = name;
+    alternate.shape = own_shape;
+    if (const std::optional<char> letter = pin_type(type))
+        alternate.type = *letter;
+    else
+        return refuse(message({"unknown pin type ", quoted(type), " of alternate ", name}));
+    if (shape.empty()) return std::nullopt;
+    if (const std::optional<pin_shape> named = shape_named(shape))
+        alternate.shape = *named;
+    else
+        return refuse(message({"unknown pin shape ", quoted(shape), " of alternate ", name}));
+    return std::nullopt;
+}
+
+// The alternates of a pin, between spaces, put in KiCad's order.
+std::optional<failure> table_reader::take_alternates(std::string_view text) {
+    const std::size_t first = list.alternates.size();
+    for (std::size_t begin = 0; begin < text.size();) {
+        const std::size_t end = std::min(text.find(' ', begin), text.size());
+        if (end > begin)
+            if (auto refused = take_alternate(text.substr(begin, end - begin))) return refused;
+        begin = end + 1;
+    }
+    const std::span<pin_alternate> taken = std::span<pin_alternate>(list.alternates).subspan(first);
+    if (std::optional<failure> refused = order_alternates(taken, own_name))
+        return refuse(std::move(refused->reason));
+    if (!taken.empty() && list.alternates_line == 0) list.alternates_line = line;
+    alternates_end.push_back(static_cast<std::uint32_t>(list.alternates.size()));
+    return std::nullopt;
+}
+
 std::optional<failure> table_reader::take(column c, std::string_view text, std::uint32_t index) {
     pin_request& pin = list.pins[index];
     switch (c) {
@@ -319,7 +392,8 @@ std::optional<failure> table_reader::take(column c, std::string_view text, std::
             pin.number = text;
             return take_number(text, index);
         case column::name:
-            if (std::optional<failure> refusal = check_pin_name(text)) return refusal;
+            if (std::optional<failure> refusal = check_pin_name(text))
+                return refuse(std::move(refusal->reason));
             pin.name = text;
             return std::nullopt;
         case column::type:
@@ -350,6 +424,8 @@ std::optional<failure> table_reader::take(column c, std::string_view text, std::
                 return std::nullopt;
             }
             return refuse("hidden must be yes or no: " + quoted(text));
+        case column::alternates:
+            return take_alternates(text);
     }
     return std::nullopt;
 }
@@ -361,6 +437,13 @@ std::optional<failure> table_reader::take_line(const fields& f) {
     if (f.count < table.required || f.count > table.count) return refuse(expected(table));
     const auto index = static_cast<std::uint32_t>(list.pins.size());
     list.pins.emplace_back().line = static_cast<std::uint32_t>(line);
+    own_name = {};
+    own_shape = pin_shape::line;
+    for (std::size_t i = 0; i < f.count; ++i) {
+        if (table.order[i] == column::name) own_name = f.field[i];
+        if (table.order[i] == column::shape && !f.field[i].empty())
+            own_shape = shape_named(f.field[i]).value_or(pin_shape::line);
+    }
     for (std::size_t i = 0; i < table.count; ++i)
         if (auto refused =
                 take(table.order[i], i < f.count ? f.field[i] : std::string_view(), index))
@@ -393,14 +476,19 @@ std::optional<failure> table_reader::repeated_number(std::size_t up_to_line) {
 }
 
 // Puts the pins of an all-decimal table in number order: the ones counted
-// by value, then the larger ones, which repeated_number() sorted.
+// by value, then the larger ones, which repeated_number() sorted. Each
+// line's place in that order goes to `line_order`.
 void in_number_order(std::vector<pin_request>& pins, std::vector<std::uint32_t>& by_value,
-                     const std::vector<std::uint32_t>& others) {
+                     const std::vector<std::uint32_t>& others,
+                     std::vector<std::uint32_t>& line_order) {
     std::size_t ranked = 0;
     for (std::size_t value = 1; value < by_value.size(); ++value)
         if (by_value[value] != 0) by_value[ranked++] = by_value[value] - 1;
     by_value.resize(ranked);
     by_value.insert(by_value.end(), others.begin(), others.end());
+    line_order.resize(by_value.size());
+    for (std::uint32_t place = 0; place < by_value.size(); ++place)
+        line_order[by_value[place]] = place;
     // by_value[r] is now the pin that goes to place r; each cycle of that
     // permutation moves round once, marking its places done.
     std::vector<std::uint32_t>& from = by_value;
@@ -422,12 +510,35 @@ void in_number_order(std::vector<pin_request>& pins, std::vector<std::uint32_t>&
 std::optional<failure> table_reader::finish() {
     if (list.pins.empty()) return rejection("no pins declared... use --help to get options");
     if (auto repeated = repeated_number(std::numeric_limits<std::size_t>::max())) return repeated;
-    if (all_decimal) in_number_order(list.pins, by_value, others);
+    if (!alternates_end.empty()) {
+        const std::span<const pin_alternate> all = list.alternates;
+        for (std::size_t i = 0, first = 0; i < list.pins.size(); first = alternates_end[i++])
+            list.pins[i].alternates = all.subspan(first, alternates_end[i] - first);
+    }
+    if (all_decimal) in_number_order(list.pins, by_value, others, list.line_order);
     list.max_name_strlen = static_cast<std::int64_t>(longest);
     return std::nullopt;
 }
 
 }  // namespace
+
+bool is_pin_number(std::string_view text) {
+    if (text.empty() || text.size() > 16) return false;
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= ' ' || byte == 0x7F || c == '"';
+    });
+}
+
+std::uint64_t decimal_value(std::string_view number) {
+    if (number.empty() || number[0] == '0') return 0;
+    std::uint64_t value = 0;
+    for (char c : number) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
 
 std::optional<failure> parse_pin_table(std::string_view file, bool by_function, pin_list& list) {
     std::string_view text = list.table;
@@ -439,10 +550,12 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     std::string_view line;
     for (table_lines lines{text}; lines.next(line);)
         if (!skipped(line)) ++line_count;
-    table_reader table{file, by_function, list, line_count, {}, {}, {}, true, {}, 4, 0};
+    table_reader table{file, by_function, list, line_count, {}, {}, {}, true, {}, 4, 0,
+                       {},   {},          pin_shape::line};
     table.by_value.assign(table.line_count + 1, 0);
     list.pins.reserve(table.line_count);
     bool past_header = false;
+    char separator = 0;  // chosen at the first line read
 
     std::size_t number = 0;
     for (table_lines lines{text}; lines.next(line);) {
@@ -451,16 +564,18 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
         // KiCad would drop a pin line it cannot read as UTF-8.
         if (line.find('\0') != std::string_view::npos) return at_line(file, number, "a NUL byte");
         if (!is_utf8(line)) return at_line(file, number, "not UTF-8 text");
-        const fields f = split(writable(list.table, line));
+        if (separator == 0) separator = separator_of(line);
+        const fields f = split(writable(list.table, line), separator);
+        table.line = number;
         if (!past_header) {
             past_header = true;
-            if (f.count > 0 && is_number_word(f.field[0])) {
-                if (const std::optional<columns> named = named_columns(f)) table.table = *named;
+            if (is_header(f, table.table)) {
+                // A broken quote in a header is as wrong as anywhere.
+                if (!f.error.empty()) return table.refuse(std::string(f.error));
                 continue;
             }
         }
 
-        table.line = number;
         if (std::optional<failure> refused = table.take_line(f)) {
             if (auto repeated = table.repeated_number(number)) return repeated;
             return refused;
@@ -469,8 +584,7 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     return table.finish();
 }
 
-std::optional<failure> read_pin_table(std::FILE* in, std::string_view path, bool by_function,
-                                      pin_list& list) {
+std::optional<failure> read_table_bytes(std::FILE* in, std::string_view path, std::string& bytes) {
     const bool standard_input = path == "-";
     const auto unreadable = [&](int error) {
         return failure{failure_kind::cannot_read, std::strerror(error), std::string(path)};
@@ -484,7 +598,7 @@ std::optional<failure> read_pin_table(std::FILE* in, std::string_view path, bool
         if (!standard_input) std::fclose(file);
     };
 
-    list = {};
+    bytes.clear();
     // A file's size is known, so its bytes go in one allocation.
     struct stat info;
     if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
@@ -492,21 +606,28 @@ std::optional<failure> read_pin_table(std::FILE* in, std::string_view path, bool
             close();
             return too_large();
         }
-        list.table.reserve(static_cast<std::size_t>(info.st_size) + 1);
+        bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
     }
     char block[65536];
     std::size_t n;
     errno = 0;
     while ((n = std::fread(block, 1, sizeof block, file)) > 0) {
-        if (list.table.size() + n > largest_table) {
+        if (bytes.size() + n > largest_table) {
             close();
             return too_large();
         }
-        list.table.append(block, n);
+        bytes.append(block, n);
     }
     const int error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
     close();
     if (error != 0) return unreadable(error);
+    return std::nullopt;
+}
+
+std::optional<failure> read_pin_table(std::FILE* in, std::string_view path, bool by_function,
+                                      pin_list& list) {
+    list = {};
+    if (auto failed = read_table_bytes(in, path, list.table)) return failed;
     return parse_pin_table(path, by_function, list);
 }
 

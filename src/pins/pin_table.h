@@ -1,13 +1,44 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/failure.h"
 #include "pins/pin_list.h"
 
 namespace pinwright {
+
+// The columns a table's header may name, in the order a printed table
+// gives them.
+enum class table_column : std::uint8_t {
+    number,
+    name,
+    type,
+    side,
+    shape,
+    hidden,
+    unit,
+    alternates
+};
+
+inline constexpr std::array<std::string_view, 8> table_column_words = {
+    "number", "name", "type", "side", "shape", "hidden", "unit", "alternates"};
+
+// Any text a library can hold as one pin number.
+bool is_pin_number(std::string_view text);
+
+// A number's value when it is written as a decimal from 1 on, no leading
+// zero, else 0. Sixteen digits fit.
+std::uint64_t decimal_value(std::string_view number);
+
+// Reads the bytes of the file at `path` ("-" for `in`) into `bytes`; a
+// cannot_read failure when it cannot be read or is larger than any pin
+// file.
+std::optional<failure> read_table_bytes(std::FILE* in, std::string_view path, std::string& bytes);
 
 // Reads the pin table at `path` ("-" for `in`) into `list`, which then
 // holds the table's bytes and its pins with what the table gives of each:

@@ -516,9 +516,9 @@ void draw_down_sides(const symbol& sym, std::vector<entry>& entries, unit_plan& 
 
 // ---- One unit
 
-// Rule-placed pins of one name and type stack on the first; a table's pins
-// only on the first of their own edge.
-void stack_namesakes(symbol& sym, const symbol_request& request, unit_pins& unit, unit_plan& plan) {
+// Pins of one name and type on one edge stack on the first, whether the
+// rules or the table put them there.
+void stack_namesakes(symbol& sym, unit_pins& unit, unit_plan& plan) {
     std::size_t kept = 0;
     for (const entry& e : unit.entries) {
         const symbol_pin& pin = sym.pins[e.pin];
@@ -526,18 +526,19 @@ void stack_namesakes(symbol& sym, const symbol_request& request, unit_pins& unit
             unit.entries[kept++] = e;
             continue;
         }
-        // A table's pins of one edge stand apart from the rules' own.
-        const char side = request.pins[e.pin].side;
-        const std::uint32_t at = unit.first.find_or_add(
-            hash_of(pin.name,
-                    static_cast<unsigned char>(side) * 256u + static_cast<unsigned char>(pin.type)),
+        // By the edge: shared pins of one name go to one side together.
+        const auto next = static_cast<std::uint32_t>(kept);
+        const std::uint32_t leader = unit.first.find_or_add(
+            hash_of(pin.name, static_cast<std::size_t>(e.where) * 256u +
+                                  static_cast<unsigned char>(pin.type)),
             [&](std::uint32_t known) {
-                return sym.pins[known].name == pin.name && sym.pins[known].type == pin.type &&
-                       request.pins[known].side == side;
+                const entry& k = unit.entries[known];
+                return sym.pins[k.pin].name == pin.name && sym.pins[k.pin].type == pin.type &&
+                       k.where == e.where;
             },
-            e.pin);
-        if (at != e.pin) {
-            stack_on(sym, e.pin, at, plan);
+            next);
+        if (leader != next) {
+            stack_on(sym, e.pin, unit.entries[leader].pin, plan);
             --unit.groups.all[e.group].pins;
             continue;
         }
@@ -595,7 +596,7 @@ void arrange_unit(symbol& sym, const symbol_request& request, const first_of_nam
         unit.add(i, group, where, in);
     }
     if (power_only(unit.entries, pins.size())) return draw_down_sides(sym, unit.entries, plan);
-    stack_namesakes(sym, request, unit, plan);
+    stack_namesakes(sym, unit, plan);
     unit.groups.rank();
     share(unit, request);
     set_order(unit.entries, unit.groups, request);

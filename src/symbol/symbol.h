@@ -13,6 +13,14 @@
 
 namespace pinwright {
 
+// One alternate function of a pin, which the schematic's user may pick in
+// place of the pin's own name and type.
+struct pin_alternate {
+    std::string_view name;
+    char type = 'P';  // a letter of pin_types.h
+    pin_shape shape = pin_shape::line;
+};
+
 // One pin as the user gave it. `type` is a letter of pin_types.h, or 0
 // when the pin's type comes from its name.
 struct pin_request {
@@ -26,6 +34,9 @@ struct pin_request {
     bool hidden = false;
     std::uint16_t unit = 1;  // counted from 1, in symbol_request::unit_names
     std::uint32_t line = 0;  // a table's line, counted from 1; 0 off a table
+    // By name as KiCad keeps them; an alternate's type 0 is the pin's own,
+    // whatever the layout makes it.
+    std::span<const pin_alternate> alternates = {};
 };
 
 // The texts of a symbol's fields; empty ones are not given. They point at
@@ -90,6 +101,7 @@ struct symbol_pin {
     pin_shape shape = pin_shape::line;
     std::uint16_t unit = 1;
     bool visible = true;
+    std::span<const pin_alternate> alternates = {};  // by name as KiCad keeps them, each typed
 };
 
 // One finished symbol: everything a library file says of it.
@@ -109,6 +121,9 @@ struct symbol {
     // In the order the request gives them: their numbers' order, or a
     // table's line order where its numbers are not all decimal.
     std::vector<symbol_pin> pins;
+    // The pins' alternates, each pin's a run of them, with the pin's own type
+    // where the request gave none.
+    std::vector<pin_alternate> alternates;
 };
 
 // Makes the symbol the request asks for, in its layout. A pin's type is the

@@ -2,7 +2,8 @@
 // input (arguments separated by NUL bytes, the invocation name fixed), in a
 // private folder that holds a library made earlier, one good and one
 // broken library of each format, KiCad libraries with comment lines and
-// with lone-CR line ends, and a pin table, and aborts when a run breaks
+// with lone-CR line ends, a pin table and two vendors' pin files, and
+// aborts when a run breaks
 // what must always hold:
 //   - the status is 0 or 1;
 //   - status 0 leaves exactly one new or changed file, the one "Saving
@@ -14,9 +15,12 @@
 //     the names and the table were encoded;
 //   - a KiCad symbol is in the dialect of the library's version (or
 //     of --kicad_version for a new one), indented as the library's symbols;
-//   - status 1 leaves the folder exactly as it was.
+//   - status 1 leaves the folder exactly as it was;
+//   - --print_table leaves the folder as it was, and the table it prints,
+//     given in place of the run's own, makes the run without --print_table
+//     end as that run ends, with the same files.
 // The arguments end at one that is "=TABLE="; what follows it is the pin
-// table, both the file pins.csv and standard input.
+// table (or a vendor's pin file), both the file pins.csv and standard input.
 // Built with -fsanitize=fuzzer it is a libFuzzer target; the test suite also
 // replays the saved inputs through it.
 #include <sys/stat.h>
@@ -89,6 +93,35 @@ const std::map<std::string, std::string> libraries = {
     {"good10.kicad_sym",
      "(kicad_symbol_lib\r\n\t(version 20251024)\r\n\t(symbol \"x\")\r\n\t(symbol \"first\")\r\n)\r\n"},
     {"newer.kicad_sym", "(kicad_symbol_lib (version 20260101))\n"},
+    // Vendors' pin files, read by their content: ST's, with a remapped pin
+    // and its unbonded pad at one position, and Microchip's of two packages.
+    {"mcu.xml",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+     "<Mcu Family=\"STM32F0\" RefName=\"STM32F030F4Px\" xmlns=\"http://dummy.com\">\n"
+     "  <Pin Name=\"PF0-OSC_IN (PF0)\" Position=\"2\" Type=\"I/O\">"
+     "<Signal Name=\"RCC_OSC_IN\"/><Signal Name=\"GPIO\"/></Pin>\n"
+     "  <Pin Name=\"NRST\" Position=\"4\" Type=\"Reset\"/>\n"
+     "  <Pin Name=\"VSS/VSSA\" Position=\"15\" Type=\"Power\"/>\n"
+     "  <Pin Name=\"PA9 [PA11]\" Position=\"17\" Type=\"I/O\" Variant=\"PINREMAP\">"
+     "<Signal Name=\"USART1_TX\"/><Signal Name=\"GPIO\"/><Signal Name=\"GPIO\"/></Pin>\n"
+     "  <Pin Name=\"PA11 [PA9]\" Position=\"17\" Type=\"I/O\"><Signal Name=\"USART1_CTS\"/></Pin>\n"
+     "  <Pin Name=\"NC\" Position=\"17\" Type=\"NC\" Variant=\"PINREMAP\"/>\n"
+     "</Mcu>\n"},
+    {"device.atdf",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<avr-tools-device-file>\n"
+     "<variants><variant ordercode=\"ATtiny85-20PU\" pinout=\"PDIP8\"/></variants>\n"
+     "<devices><device name=\"ATtiny85\"><peripherals>\n"
+     "<module name=\"TC8\"><instance name=\"TC0\"><signals>"
+     "<signal group=\"OCA\" pad=\"PB0\"/></signals></instance>"
+     "<instance name=\"TC1\"><signals><signal group=\"OCA\" pad=\"PB1\"/></signals></instance>"
+     "</module>\n<module name=\"ADC\"><instance name=\"ADC\"><signals>"
+     "<signal group=\"ADC\" index=\"0\" pad=\"PB5\"/></signals></instance></module>\n"
+     "</peripherals></device></devices>\n<pinouts>\n"
+     "<pinout name=\"PDIP8\"><pin position=\"1\" pad=\"PB5\"/><pin position=\"4\" pad=\"GND\"/>"
+     "<pin position=\"5\" pad=\"PB0\"/><pin position=\"6\" pad=\"PB1\"/>"
+     "<pin position=\"8\" pad=\"VCC \"/></pinout>\n"
+     "<pinout name=\"QFN20\"><pin position=\"A1\" pad=\"PB5\"/><pin position=\"B2\" pad=\"GND\"/>"
+     "</pinout>\n</pinouts>\n</avr-tools-device-file>\n"},
     {"bad.lib", "EESchema-LIBRARY Version 2.3\nDEF x\n#End Library\n"},
     {"bad.kicad_sym", "(kicad_symbol_lib (symbol \"x\")\n"},
 };
@@ -381,6 +414,39 @@ void check_kicad_pins(const std::string& block) {
     }
 }
 
+// Each alternate is "(alternate "NAME" TYPE SHAPE)" on a line of its own,
+// in KiCad's order of names; their count.
+std::size_t check_kicad_alternates(const std::string& block) {
+    const std::string mark = "(alternate \"";
+    std::size_t found = 0;
+    std::string previous;
+    std::size_t previous_number = std::string::npos;
+    for (std::size_t at = block.find(mark); at != std::string::npos; at = block.find(mark, at + 1)) {
+        ++found;
+        std::size_t end = at + mark.size();
+        std::string name;
+        for (; end < block.size() && block[end] != '"'; ++end) name += block[end] == '\\' ? block[++end] : block[end];
+        const std::size_t line_end = std::min(block.find_first_of("\r\n", end), block.size());
+        const std::vector<std::string> rest = split(block.substr(end + 1, line_end - end - 1), ' ');
+        const auto& types = pinwright::electrical_types;
+        const auto& shapes = pinwright::pin_shapes;
+        const std::string shape = rest.size() == 3 && rest[2].ends_with(')')
+                                      ? rest[2].substr(0, rest[2].size() - 1) : std::string();
+        if (rest.size() != 3 || !rest[0].empty() ||
+            std::none_of(types.begin(), types.end(), [&](const auto& t) { return t.word == rest[1]; }) ||
+            std::none_of(shapes.begin(), shapes.end(), [&](const auto& s) { return s.word == shape; }))
+            fail("an alternate is malformed");
+        // A pin's alternates follow its number, in name order.
+        const std::size_t number = block.rfind("(number ", at);
+        if (number == std::string::npos) fail("an alternate before any pin's number");
+        if (number == previous_number && name <= previous) fail("alternates are out of KiCad's order");
+        if (name.empty() || name == "~") fail("an alternate without a name");
+        previous = name;
+        previous_number = number;
+    }
+    return found;
+}
+
 // What a symbol of each KiCad release looks like: its lines for no pins
 // and for each pin, and a token that the writers of this release up to
 // `last` write, and no other.
@@ -449,7 +515,8 @@ void check_kicad_addition(const std::string& old, const std::string& text,
         block = text.substr(begin, text.size() - 3 - begin);
     }
     const std::size_t lines = count(block, line_break) + 1;
-    std::size_t expected_lines = shape.lines + shape.lines_per_pin * static_cast<std::size_t>(pins);
+    std::size_t expected_lines = shape.lines + shape.lines_per_pin * static_cast<std::size_t>(pins) +
+                                 check_kicad_alternates(block);
     if (release < 8) expected_lines += 3 * extra;
     // Several units: a body of six lines in each unit's own sub-symbol, and
     // ki_locked's three, where one unit has its body in a common one.
@@ -498,10 +565,19 @@ std::string kicad_header(int release) {
            ")\n\t(generator \"pinwright\")\n\t(generator_version \"" + major_minor() + "\")\n";
 }
 
-void check_run(const std::vector<std::string>& args, const std::string& table,
+struct outcome {
+    int status;
+    std::string console;
+    std::string errors;
+    std::map<std::string, std::string> after;  // the folder's files
+};
+
+// One run in the folder as `seeded` has it, `table` its standard input.
+outcome run_in(const std::vector<std::string_view>& argv, const std::string& table,
                const std::map<std::string, std::string>& seeded) {
-    std::vector<std::string_view> argv{"pinwright"};
-    argv.insert(argv.end(), args.begin(), args.end());
+    for (const auto& [path, text] : folder_contents())
+        if (seeded.count(path) == 0) fs::remove(path);
+    for (const auto& [path, text] : seeded) std::ofstream(path, std::ios::binary) << text;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     std::FILE* in = std::tmpfile();
@@ -509,9 +585,44 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
     std::rewind(in);
     const int status = pinwright::run(argv, {out, err, in});
     std::fclose(in);
-    const std::string console = slurp(out);
-    const std::string errors = slurp(err);
-    const std::map<std::string, std::string> after = folder_contents();
+    std::string console = slurp(out);
+    std::string errors = slurp(err);
+    return {status, std::move(console), std::move(errors), folder_contents()};
+}
+
+// A table printed and given back in place of the file it came from (with
+// no --package, which only a vendor's file takes) makes the same library,
+// or the same refusal.
+void check_printed_table(const std::vector<std::string_view>& argv,
+                         const pinwright::found_options& found, std::string_view path,
+                         const std::string& printed,
+                         const std::map<std::string, std::string>& seeded) {
+    const std::string file = fs::path(path).lexically_normal().string();
+    if (path != "-" && seeded.count(file) == 0) return;
+    std::vector<int> dropped{found.at("--print_table")};
+    std::vector<std::string_view> without_flag = argv;
+    without_flag.erase(without_flag.begin() + dropped[0]);
+    if (const int package = found.at("--package"); package != 0)
+        dropped.insert(dropped.end(), {package, package + 1});
+    std::sort(dropped.rbegin(), dropped.rend());
+    std::vector<std::string_view> reading_back = argv;
+    for (const int at : dropped) reading_back.erase(reading_back.begin() + at);
+
+    const outcome first = run_in(without_flag, seeded.at("pins.csv"), seeded);
+    std::map<std::string, std::string> with_printed = seeded;
+    if (path != "-") with_printed[file] = printed;
+    outcome again =
+        run_in(reading_back, path == "-" ? printed : seeded.at("pins.csv"), with_printed);
+    if (path != "-") again.after[file] = seeded.at(file);
+    if (again.status != first.status || again.after != first.after)
+        fail("the printed table does not make what its file made:\n" + printed);
+}
+
+void check_run(const std::vector<std::string>& args, const std::string& table,
+               const std::map<std::string, std::string>& seeded) {
+    std::vector<std::string_view> argv{"pinwright"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto [status, console, errors, after] = run_in(argv, table, seeded);
 
     if (status == 1) {
         if (after != seeded) fail("a rejected run changed the folder");
@@ -527,7 +638,21 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
 
     // The run's own reading of its options says what it was asked to do.
     pinwright::run_settings settings;
-    pinwright::read_options(argv, pinwright::find_options(argv), settings);
+    const pinwright::found_options found = pinwright::find_options(argv);
+    const pinwright::options_outcome options = pinwright::read_options(argv, found, settings);
+    if (settings.print_table) {
+        if (after != seeded) fail("--print_table changed the folder");
+        if (!errors.empty()) fail("--print_table wrote to standard error: " + errors);
+        // A warning stands before the table, as before any other output.
+        const std::string warning =
+            options.warning.empty() ? "" : std::string(options.warning) + "\n";
+        if (console.rfind(warning + "number,name", 0) != 0)
+            fail("--print_table printed no table: " + console);
+        if (settings.pin_table)
+            check_printed_table(argv, found, *settings.pin_table, console.substr(warning.size()),
+                                seeded);
+        return;
+    }
 
     // Without --quiet the console names the file and counts the pins.
     if (!settings.quiet && console.find("\nSaving library to: " + settings.libname + "\n") ==
@@ -596,7 +721,6 @@ std::optional<std::string> fuzz_check(const std::uint8_t* data, std::size_t size
     fs::current_path(folder);
     std::optional<std::string> broken;
     try {
-        for (const auto& [path, text] : seeded) std::ofstream(path, std::ios::binary) << text;
         check_run(args, table, seeded);
     } catch (const broken_promise& promise) {
         broken = promise.why;

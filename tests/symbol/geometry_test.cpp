@@ -180,7 +180,7 @@ TEST(every_layout, puts_each_pin_a_pin_length_outside_its_edge_in_order) {
                 const std::int32_t d = sym.pins.at(0).length;
                 std::set<std::pair<std::int32_t, std::int32_t>> points;
                 std::int64_t previous = -1;
-                for (const symbol_pin pin : sym.pins) {
+                for (const symbol_pin& pin : sym.pins) {
                     SCOPED_TRACE(::testing::Message() << "layout " << static_cast<int>(layout)
                                                       << ", " << n << " pins, pin " << pin.number);
                     const std::int32_t px = pin.at.x, py = pin.at.y;

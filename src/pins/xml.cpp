@@ -1,0 +1,115 @@
+#include "pins/xml.h"
+
+#include <expat.h>
+
+#include <climits>
+#include <exception>
+#include <memory>
+#include <vector>
+
+namespace pinwright {
+
+namespace {
+
+struct xml_reader {
+    XML_Parser parser;
+    const xml_visitor& visit;
+    std::vector<std::string> open;  // the names of the elements not yet closed
+    std::vector<xml_attribute> attributes;
+    std::optional<std::string> refusal;
+    std::size_t refused_line = 0;
+    std::exception_ptr thrown;  // must not unwind through expat's C frames
+
+    void refuse(std::string reason, std::size_t line) {
+        refusal = std::move(reason);
+        refused_line = line;
+        XML_StopParser(parser, XML_FALSE);
+    }
+    std::size_t line() const { return XML_GetCurrentLineNumber(parser); }
+};
+
+void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto& reader = *static_cast<xml_reader*>(data);
+    if (reader.refusal || reader.thrown) return;
+    try {
+        reader.attributes.clear();
+        for (const XML_Char** a = attributes; *a != nullptr; a += 2)
+            reader.attributes.push_back({a[0], a[1]});
+        const xml_element element{name, reader.attributes, reader.open, reader.line()};
+        std::optional<std::string> refused = reader.visit(element);
+        // Pushed even when refused: expat may still close the element.
+        reader.open.emplace_back(name);
+        if (refused) reader.refuse(std::move(*refused), element.line);
+    } catch (...) {
+        reader.thrown = std::current_exception();
+        XML_StopParser(reader.parser, XML_FALSE);
+    }
+}
+
+void XMLCALL on_end(void* data, const XML_Char*) {
+    auto& reader = *static_cast<xml_reader*>(data);
+    if (!reader.open.empty()) reader.open.pop_back();
+}
+
+void refuse_declaration(xml_reader& reader) {
+    reader.refuse("not a plain XML file", reader.line());
+}
+
+void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    refuse_declaration(*static_cast<xml_reader*>(data));
+}
+
+void XMLCALL on_entity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                       const XML_Char*, const XML_Char*, const XML_Char*) {
+    refuse_declaration(*static_cast<xml_reader*>(data));
+}
+
+failure at_line(std::string_view file, std::size_t line, std::string reason) {
+    return {failure_kind::rejected, std::move(reason), std::string(file), line};
+}
+
+}  // namespace
+
+std::optional<std::string_view> xml_element::get(std::string_view attribute) const {
+    for (const xml_attribute& a : attributes)
+        if (a.name == attribute) return a.value;
+    return std::nullopt;
+}
+
+std::optional<failure> read_xml(std::string_view file, std::string_view text,
+                                const xml_visitor& visit) {
+    const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr),
+                                                                         XML_ParserFree);
+    if (!parser) throw std::bad_alloc();
+    xml_reader reader{parser.get(), visit, {}, {}, {}, 0, {}};
+    XML_SetUserData(parser.get(), &reader);
+    XML_SetElementHandler(parser.get(), on_start, on_end);
+    XML_SetStartDoctypeDeclHandler(parser.get(), on_doctype);
+    XML_SetEntityDeclHandler(parser.get(), on_entity);
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+
+    // Tables are held to far less than INT_MAX bytes, but a caller's text
+    // is fed in pieces expat can count.
+    XML_Status status = XML_STATUS_OK;
+    for (std::size_t at = 0; status == XML_STATUS_OK;) {
+        const std::size_t piece = std::min<std::size_t>(text.size() - at, INT_MAX / 2);
+        const bool last = at + piece == text.size();
+        status = XML_Parse(parser.get(), text.data() + at, static_cast<int>(piece), last);
+        at += piece;
+        if (last) break;
+    }
+    if (reader.thrown) std::rethrow_exception(reader.thrown);
+    if (reader.refusal) return at_line(file, reader.refused_line, std::move(*reader.refusal));
+    if (status != XML_STATUS_OK)
+        return at_line(file, reader.line(),
+                       std::string("not XML: ") + XML_ErrorString(XML_GetErrorCode(parser.get())));
+    return std::nullopt;
+}
+
+bool looks_like_xml(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && text[first] == '<';
+}
+
+}  // namespace pinwright
