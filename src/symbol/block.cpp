@@ -26,10 +26,6 @@ namespace {
 
 // ---- Names, read as KiCad shows them and in upper case
 
-constexpr std::string_view ground_names[] = {
-    "GND", "AGND", "DGND", "GNDA", "GNDD", "PGND", "VSS", "AVSS", "DVSS", "VSSA", "VEE", "V-",
-};
-
 constexpr std::string_view power_grounds[] = {"0V", "V-", "VNEG", "COM"};
 
 constexpr std::string_view pads[] = {"EP", "PAD", "EPAD", "TAB", "SLUG"};
@@ -37,18 +33,6 @@ constexpr std::string_view pads[] = {"EP", "PAD", "EPAD", "TAB", "SLUG"};
 constexpr std::string_view reference_names[] = {"REF", "REF+", "REF-"};
 
 constexpr std::string_view reference_stems[] = {"VREF", "REFIN", "REFOUT", "VCAP", "VCOM"};
-
-// Reset, boot, clock, debug and enable pins: librarians draw them left
-// whatever the datasheet types them.
-constexpr std::string_view system_stems[] = {
-    "RST",   "RESET", "NRST", "NRESET", "MCLR", "BOOT", "XTAL", "OSC",
-    "EXTAL", "TRST",  "SWD",  "JTAG",   "PDI",  "PROG", "WAKE",
-};
-
-constexpr std::string_view system_names[] = {
-    "CLK",  "CLKIN", "CLKOUT", "NMI", "TEST",  "TCK", "TMS",  "TDI",   "TDO",
-    "UPDI", "EN",    "ENABLE", "CE",  "PWRON", "HWB", "AREF", "SWCLK",
-};
 
 // The name without overbar markup ("~{RESET}", "~RESET"), ASCII letters in
 // upper case, into `out`, whose storage the next name reuses.
@@ -117,9 +101,28 @@ bool is_negative_rail(std::string_view name) {
     return false;
 }
 
+// GND AGND DGND GNDA GNDD PGND VSS AVSS DVSS VSSA VEE V-, and GND or VSS
+// then a digit or "_", whatever the pin's type. Every pin is held against
+// them, so the first letter picks the few to compare.
+bool is_ground_name(std::string_view n) {
+    switch (n.empty() ? '\0' : n[0]) {
+        case 'A':
+            return n == "AGND" || n == "AVSS";
+        case 'D':
+            return n == "DGND" || n == "DVSS";
+        case 'G':
+            return n == "GND" || n == "GNDA" || n == "GNDD" || has_stem(n, "GND");
+        case 'P':
+            return n == "PGND";
+        case 'V':
+            return n == "VSS" || n == "VSSA" || n == "VEE" || n == "V-" || has_stem(n, "VSS");
+        default:
+            return false;
+    }
+}
+
 bool is_ground(std::string_view name, char type) {
-    if (is_one_of(name, ground_names) || has_stem(name, "GND") || has_stem(name, "VSS"))
-        return true;
+    if (is_ground_name(name)) return true;
     if (type != 'P' && type != 'w' && type != 'W') return false;
     const bool holds_gnd = name.find("GND") != std::string_view::npos;
     if (type != 'W') return holds_gnd;
@@ -132,9 +135,48 @@ bool is_ground(std::string_view name, char type) {
     return false;
 }
 
-bool is_system(std::string_view name) {
-    if (is_one_of(name, system_names) || starts_with_any(name, system_stems)) return true;
-    return name.size() >= 2 && name[0] == 'X' && name[1] >= '0' && name[1] <= '9';
+// Reset, boot, clock, debug and enable pins, which librarians draw left
+// whatever the datasheet types them, by first letter: N?RST* N?RESET* MCLR*
+// BOOT* XTAL* X[0-9]* OSC* EXTAL* CLK CLKIN CLKOUT NMI TEST TCK TMS TDI TDO
+// TRST* SWD* SWCLK JTAG* PDI* UPDI PROG* EN ENABLE CE PWRON WAKE* HWB AREF.
+bool is_system(std::string_view n) {
+    switch (n.empty() ? '\0' : n[0]) {
+        case 'A':
+            return n == "AREF";
+        case 'B':
+            return n.starts_with("BOOT");
+        case 'C':
+            return n == "CE" || n == "CLK" || n == "CLKIN" || n == "CLKOUT";
+        case 'E':
+            return n == "EN" || n == "ENABLE" || n.starts_with("EXTAL");
+        case 'H':
+            return n == "HWB";
+        case 'J':
+            return n.starts_with("JTAG");
+        case 'M':
+            return n.starts_with("MCLR");
+        case 'N':
+            return n == "NMI" || n.starts_with("NRST") || n.starts_with("NRESET");
+        case 'O':
+            return n.starts_with("OSC");
+        case 'P':
+            return n == "PWRON" || n.starts_with("PDI") || n.starts_with("PROG");
+        case 'R':
+            return n.starts_with("RST") || n.starts_with("RESET");
+        case 'S':
+            return n == "SWCLK" || n.starts_with("SWD");
+        case 'T':
+            return n == "TEST" || n == "TCK" || n == "TMS" || n == "TDI" || n == "TDO" ||
+                   n.starts_with("TRST");
+        case 'U':
+            return n == "UPDI";
+        case 'W':
+            return n.starts_with("WAKE");
+        case 'X':
+            return n.starts_with("XTAL") || (n.size() >= 2 && n[1] >= '0' && n[1] <= '9');
+        default:
+            return false;
+    }
 }
 
 bool is_unconnected(std::string_view name) {

@@ -165,6 +165,30 @@ TEST(block_drawing, keeps_a_bank_whole_the_lowest_left_and_pairs_p_above_n) {
     EXPECT_EQ(right.find("_14"), std::string::npos);
 }
 
+// Reset, boot, clock, debug and enable pins go left whatever the balance;
+// names that only begin like them are shared, here all to the right.
+TEST(block_drawing, stands_the_system_pins_left) {
+    const std::vector<std::string_view> system = {
+        "AREF",  "BOOT0", "CE",    "CLK",   "CLKIN",  "CLKOUT", "EN",     "ENABLE", "EXTAL",
+        "HWB",   "JTAG_TMS", "MCLR", "NMI", "NRESET", "NRST",   "OSC_IN", "PDI_DATA", "PROG",
+        "PWRON", "RESET", "RST_N", "SWCLK", "SWDIO", "TCK",    "TDI",    "TDO",    "TEST",
+        "TMS",   "TRST",  "UPDI",  "WAKEUP", "X1",   "XTAL2",  "~{RESET}"};
+    const std::vector<std::string_view> others = {"XA", "CLKX", "ENX", "SDA", "TX", "AREF2"};
+    std::string table = "number,name,type\n";
+    int n = 1;
+    for (const auto* names : {&system, &others})
+        for (const std::string_view name : *names)
+            table += std::to_string(n++) + "," + std::string(name) + ",bidirectional\n";
+    drawn_table drawn;
+    draw(table, drawn);
+    ASSERT_TRUE(drawn.sym);
+    for (const symbol_pin& pin : drawn.sym->pins) {
+        const bool is_system =
+            std::find(system.begin(), system.end(), pin.name) != system.end();
+        EXPECT_EQ(edge_of(pin), is_system ? 'L' : 'R') << pin.name;
+    }
+}
+
 // Units of one kind are drawn alike, whichever way their package numbers
 // run.
 TEST(block_drawing, draws_units_of_one_kind_alike) {
