@@ -36,7 +36,9 @@ TEST(putting_text, copies_every_length_and_no_more) {
         std::string buffer(50, '#');
         const char* end = put_text(buffer.data() + 1, std::string_view(source).substr(3, n));
         EXPECT_EQ(end, buffer.data() + 1 + n);
-        EXPECT_EQ(buffer, "#" + source.substr(3, n) + std::string(49 - n, '#')) << n;
+        std::string expected(1, '#');
+        expected.append(source, 3, n).append(49 - n, '#');
+        EXPECT_EQ(buffer, expected) << n;
     }
 }
 
