@@ -173,7 +173,7 @@ void PrintTo(const refusal_case& c, std::ostream* os) { *os << c.label; }
 // Lines "P1,n" to "P<count>,n".
 std::string text_numbers(int count) {
     std::string lines;
-    for (int i = 1; i <= count; ++i) lines += "P" + std::to_string(i) + ",n\n";
+    for (int i = 1; i <= count; ++i) lines.append(1, 'P').append(std::to_string(i)).append(",n\n");
     return lines;
 }
 
