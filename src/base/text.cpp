@@ -1,5 +1,8 @@
 #include "base/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace pinwright {
 
 std::string quoted(std::string_view text) {
@@ -50,7 +53,20 @@ std::size_t utf8_sequence(std::string_view text, std::size_t at) {
 }
 
 bool is_utf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
+    // Names are mostly ASCII: eight bytes at a time while each is 0x01 to
+    // 0x7F, that is, none has its high bit set, before or after 1 is taken
+    // from it.
+    std::size_t at = 0;
+    for (; text.size() - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if (((word | (word - 0x0101010101010101u)) & 0x8080808080808080u) != 0) break;
+    }
+    while (at < text.size()) {
+        if (static_cast<unsigned char>(text[at]) - 1u < 0x7Fu) {
+            ++at;
+            continue;
+        }
         const std::size_t length = utf8_sequence(text, at);
         if (length == 0) return false;
         at += length;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace pinwright {
@@ -22,6 +23,18 @@ bool skip_quoted(const char*& p, const char* end);
 // From just inside a list to just past its closing parenthesis, stepping
 // over strings and comment lines; false when the text ends first.
 bool skip_to_close(const char*& p, const char* end);
+
+// The bytes that steer the scan in 64 bytes of text, the byte at offset i
+// marked by bit i.
+struct scan_marks {
+    std::uint64_t quote, escape, line_feed, hash, open, close;
+};
+
+// The marks of the 64 bytes from `p`: by SSE2 compares where the machine
+// has them, else eight bytes at a time in plain integers. Both are here so
+// that each can be held to the other.
+scan_marks marks_of(const char* p);
+scan_marks marks_of_portable(const char* p);
 
 // For a text that ends inside the list opening at `from`: where the
 // innermost "(" or '"' left open stands. Byte by byte, as it only runs

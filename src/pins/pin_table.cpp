@@ -33,15 +33,26 @@ failure at_line(std::string_view file, std::size_t line, std::string what) {
 }
 
 // The lines of a table, each ending at LF, CR LF or a lone CR, whichever
-// way the spreadsheet that wrote it ends them.
+// way the spreadsheet that wrote it ends them. Each of LF and CR is looked
+// for by memchr, and again only once a line passes it, so a table without a
+// CR is searched for one once.
 struct table_lines {
     std::string_view text;
     std::size_t at = 0;
+    std::size_t line_feed = 0;  // the next LF at or after `at`, or the text's end
+    std::size_t carriage_return = 0;
+
+    std::size_t next_of(char c) const {
+        const void* found = std::memchr(text.data() + at, c, text.size() - at);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+                     : text.size();
+    }
 
     bool next(std::string_view& line) {
         if (at >= text.size()) return false;
-        std::size_t end = at;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        if (line_feed <= at) line_feed = next_of('\n');
+        if (carriage_return <= at) carriage_return = next_of('\r');
+        const std::size_t end = std::min(line_feed, carriage_return);
         line = text.substr(at, end - at);
         at = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
         return true;

@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         table_case{"no_header", "1,A\n2,B", {"A P", "B P"}},
         table_case{"crlf", "number,name\r\n1,A,input\r\n2,B\r\n", {"A I", "B P"}},
         table_case{"cr_only", "number,name\r1,A,input\r\r# c\r2,B\r", {"A I", "B P"}},
+        table_case{"line_ends_mixed", "1,A\n2,B\r3,C\r\n\r\n4,D\n\r5,E", {"A P", "B P", "C P", "D P", "E P"}},
         // Comment and blank lines are not text checks' business.
         table_case{"bytes_in_comments", "# \xb5\0\n\n1,\xC2\xB5" "A\n"s, {"\xC2\xB5" "A P"}},
         table_case{"comments_and_blank_lines",

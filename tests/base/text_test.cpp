@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "base/text.h"
+
+namespace pinwright {
+namespace {
+
+// A byte that is not ASCII, or a NUL, at every place of a text of ASCII,
+// whether it falls in a word read eight bytes at a time or in the tail.
+TEST(utf8_text, is_told_from_other_bytes_at_every_place) {
+    const struct {
+        std::string_view bytes;
+        bool utf8;
+    } cases[] = {{"\xC2\xB5", true},      {"\xE2\x82\xAC", true}, {"\xF0\x9F\x98\x80", true},
+                 {std::string_view("\0", 1), false}, {"\x80", false},  {"\xC2", false},
+                 {"\xC0\xAF", false},     {"\xED\xA0\x80", false}, {"\xFF", false}};
+    for (const auto& c : cases) {
+        for (std::size_t at = 0; at <= 20; ++at) {
+            std::string text(20, 'a');
+            text.insert(at, c.bytes);
+            EXPECT_EQ(is_utf8(text), c.utf8) << ::testing::PrintToString(text);
+        }
+    }
+    EXPECT_TRUE(is_utf8(std::string(33, '\x7F')));
+    EXPECT_TRUE(is_utf8(""));
+}
+
+}  // namespace
+}  // namespace pinwright
