@@ -32,6 +32,7 @@ struct kicad_dialect {
     bool description_property;  // a "Description" property, not "ki_description"
     bool simulation;            // "(exclude_from_sim no)"
     bool hide_yes_on_pins;      // "(hide yes)" on pins, not a bare "hide"
+    bool hide_yes_on_fields;    // "(hide yes)" in a property's effects, not "hide"
     bool embedded_fonts;        // "(embedded_fonts no)" closes the symbol
     bool unit_names;            // "(unit_name ...)" in a named unit's sub-symbol
     // "(in_pos_files yes) (duplicate_pin_numbers_are_jumpers no)" on the
@@ -59,6 +60,7 @@ inline constexpr kicad_dialect kicad_dialects[] = {
      .description_property = false,
      .simulation = false,
      .hide_yes_on_pins = false,
+     .hide_yes_on_fields = false,
      .embedded_fonts = false,
      .unit_names = false,
      .placement_flags = false,
@@ -74,6 +76,7 @@ inline constexpr kicad_dialect kicad_dialects[] = {
      .description_property = false,
      .simulation = false,
      .hide_yes_on_pins = false,
+     .hide_yes_on_fields = false,
      .embedded_fonts = false,
      .unit_names = true,
      .placement_flags = false,
@@ -89,11 +92,12 @@ inline constexpr kicad_dialect kicad_dialects[] = {
      .description_property = true,
      .simulation = true,
      .hide_yes_on_pins = false,
+     .hide_yes_on_fields = true,
      .embedded_fonts = false,
      .unit_names = true,
      .placement_flags = false,
      .pins = pin_order::number_text,
-     .symbols = symbol_order::by_family,
+     .symbols = symbol_order::by_depth,
      .insert_in_order = true},
     {.release = 9,
      .version = 20241209,
@@ -104,6 +108,7 @@ inline constexpr kicad_dialect kicad_dialects[] = {
      .description_property = true,
      .simulation = true,
      .hide_yes_on_pins = true,
+     .hide_yes_on_fields = true,
      .embedded_fonts = true,
      .unit_names = true,
      .placement_flags = false,
@@ -119,6 +124,7 @@ inline constexpr kicad_dialect kicad_dialects[] = {
      .description_property = true,
      .simulation = true,
      .hide_yes_on_pins = true,
+     .hide_yes_on_fields = true,
      .embedded_fonts = true,
      .unit_names = true,
      .placement_flags = true,

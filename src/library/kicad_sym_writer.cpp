@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
 #include "library/kicad_dialect.h"
 #include "library/kicad_sym.h"
+#include "library/list_printer.h"
 #include "symbol/pin_types.h"
 
 namespace pinwright {
@@ -29,28 +31,27 @@ void put_quoted(text_sink& out, std::string_view text) {
     out << '"';
 }
 
+// Room write_mm() needs: a sign, the whole part, a point and four decimals.
+constexpr std::size_t mm_room = decimal_room + 6;
+
 // Mils in millimetres, exactly: one mil is 0.0254 mm, so the value has at
-// most four decimals, written without trailing zeros as KiCad does.
-void put_mm(text_sink& out, std::int32_t mils) {
+// most four decimals, written without trailing zeros as KiCad does. Returns
+// the new end.
+char* write_mm(char* at, std::int32_t mils) {
     const std::int64_t tenths_of_microns = static_cast<std::int64_t>(mils) * 254;
     const std::uint64_t magnitude = static_cast<std::uint64_t>(std::llabs(tenths_of_microns));
-    if (tenths_of_microns < 0) out << '-';
+    if (tenths_of_microns < 0) *at++ = '-';
     const std::uint64_t whole = magnitude / 10000;
     std::uint32_t fraction = static_cast<std::uint32_t>(magnitude % 10000);
     // The whole part fits 32 bits: |mils| * 254 / 10000 < 2^31.
-    out << static_cast<std::int32_t>(whole);
-    if (fraction == 0) return;
+    at = write_decimal(at, static_cast<std::int32_t>(whole));
+    if (fraction == 0) return at;
     char digits[5] = {'.'};
     int length = 4;
     for (int i = 4; i >= 1; --i, fraction /= 10) digits[i] = static_cast<char>('0' + fraction % 10);
     while (digits[length] == '0') --length;
-    out << std::string_view(digits, static_cast<std::size_t>(length) + 1);
-}
-
-void put_point(text_sink& out, point at) {
-    put_mm(out, at.x);
-    out << ' ';
-    put_mm(out, at.y);
+    std::memcpy(at, digits, static_cast<std::size_t>(length) + 1);
+    return at + length + 1;
 }
 
 // Orientation letters as KiCad's angles in degrees.
@@ -77,18 +78,6 @@ struct writing {
     std::string_view indent;
     bool empty_as_tilde;
 };
-
-void put_indent(text_sink& out, const writing& w, int level) {
-    for (int i = 0; i < level; ++i) out << w.indent;
-}
-
-void put_font(text_sink& out, std::int32_t size) {
-    out << "(font (size ";
-    put_mm(out, size);
-    out << ' ';
-    put_mm(out, size);
-    out << "))";
-}
 
 std::string pin_name_text(const writing& w, std::string_view name) {
     if (!w.empty_as_tilde && (name.empty() || name == "~")) return {};
@@ -211,289 +200,197 @@ std::vector<property> properties_of(const symbol& sym, const kicad_dialect& d) {
     return all;
 }
 
-// KiCad 6 and 7: a fixed layout of two-space steps, each list's head on its
-// own line.
-namespace nested {
+// The symbol's lists, once for both layouts: the dialect picks the tokens,
+// the printer the lines. `breaks` marks the lists that start a line of
+// their own in the nested layout of KiCad 6 and 7.
+constexpr bool breaks = true;
 
-void put_line(text_sink& out, const writing& w, int level, std::string_view text) {
-    put_indent(out, w, level);
-    out << text;
-    out.end_line();
+void put_flag(list_printer& p, std::string_view key, bool value) {
+    p.open(key);
+    p.item(value ? "yes" : "no");
+    p.close();
 }
 
-void put_property(text_sink& out, const writing& w, const property& p, std::int32_t id) {
-    put_indent(out, w, 2);
-    out << "(property \"" << p.key << "\" ";
-    put_quoted(out, p.text);
-    if (w.dialect.property_ids) out << " (id " << id << ')';
-    out << " (at ";
-    put_point(out, p.field.at);
-    out << ' ' << (p.field.vertical ? "90" : "0") << ')';
-    out.end_line();
-    put_indent(out, w, 3);
-    out << "(effects ";
-    put_font(out, p.field.size);
-    if (p.field.justify == 'L') out << " (justify left)";
-    if (p.field.justify == 'R') out << " (justify right)";
-    if (!p.field.visible) out << " hide";
-    out << ')';
-    out.end_line();
-    put_line(out, w, 2, ")");
+void put_mm_item(list_printer& p, std::int32_t mils) {
+    text_sink& out = p.item();
+    out.commit(write_mm(out.claim(mm_room), mils));
 }
 
-void put_pin(text_sink& out, const writing& w, const symbol_pin& pin) {
-    put_indent(out, w, 3);
-    out << "(pin " << type_word(pin.type) << ' ' << shape_of(pin.shape).word << " (at ";
-    put_point(out, pin.at);
-    out << ' ' << angle_of(pin.orientation) << ") (length ";
-    put_mm(out, pin.length);
-    out << ')';
-    if (!pin.visible) out << " hide";
-    out.end_line();
-    put_indent(out, w, 4);
-    out << "(name ";
-    put_quoted(out, pin_name_text(w, pin.name));
-    out << " (effects (font (size 1.27 1.27))))";
-    out.end_line();
-    put_indent(out, w, 4);
-    out << "(number ";
-    put_quoted(out, pin_number_text(w, pin.number));
-    out << " (effects (font (size 1.27 1.27))))";
-    out.end_line();
-    put_line(out, w, 3, ")");
+// Opens "(key x y"; what follows in the list and its close are the caller's.
+void open_point(list_printer& p, std::string_view key, point at) {
+    p.open(key);
+    put_mm_item(p, at.x);
+    put_mm_item(p, at.y);
 }
 
-void put_body(text_sink& out, const writing& w, const symbol& sym, const rectangle& body) {
-    put_indent(out, w, 3);
-    out << "(rectangle (start ";
-    put_point(out, body.start);
-    out << ") (end ";
-    put_point(out, body.end);
-    out << ')';
-    out.end_line();
-    put_indent(out, w, 4);
-    out << "(stroke (width ";
-    put_mm(out, sym.outline_width);
-    out << (w.dialect.stroke_color ? ") (type default) (color 0 0 0 0))" : ") (type default))");
-    out.end_line();
-    put_line(out, w, 4, sym.filled ? "(fill (type background))" : "(fill (type none))");
-    put_line(out, w, 3, ")");
+// A font of that height and width, in millimetres.
+void put_font(list_printer& p, std::string_view size) {
+    p.open("font");
+    p.open("size");
+    p.item(size);
+    p.item(size);
+    p.close();
+    p.close();
 }
 
-void put_sub_symbol(text_sink& out, const writing& w, const std::string& name, int unit,
-                    std::string_view unit_name = {}) {
-    put_indent(out, w, 2);
-    out << "(symbol ";
-    put_quoted(out, name + '_' + std::to_string(unit) + "_1");
-    out.end_line();
+void put_font(list_printer& p, std::int32_t size) {
+    char mm[mm_room];
+    put_font(p, std::string_view(mm, static_cast<std::size_t>(write_mm(mm, size) - mm)));
+}
+
+// KiCad's pin names and numbers are 50 mils high.
+constexpr std::string_view pin_text_size = "1.27";
+
+// KiCad 8 made "hide" a flag, "(hide yes)"; 6 and 7 write the bare word.
+void put_hide(list_printer& p, bool as_flag) {
+    if (as_flag)
+        put_flag(p, "hide", true);
+    else
+        p.item("hide");
+}
+
+void put_property(list_printer& p, const writing& w, const property& prop, std::int32_t id) {
+    const kicad_dialect& d = w.dialect;
+    p.open("property", breaks);
+    put_quoted(p.item(), prop.key);
+    put_quoted(p.item(), prop.text);
+    if (d.property_ids) {
+        p.open("id");
+        p.item() << id;
+        p.close();
+    }
+    open_point(p, "at", prop.field.at);
+    p.item(prop.field.vertical ? "90" : "0");
+    p.close();
+    if (d.placement_flags) {
+        put_flag(p, "show_name", false);
+        put_flag(p, "do_not_autoplace", false);
+        if (!prop.field.visible) put_flag(p, "hide", true);
+    }
+    p.open("effects", breaks);
+    put_font(p, prop.field.size);
+    if (prop.field.justify != 'C') {
+        p.open("justify");
+        p.item(prop.field.justify == 'L' ? "left" : "right");
+        p.close();
+    }
+    if (!d.placement_flags && !prop.field.visible) put_hide(p, d.hide_yes_on_fields);
+    p.close();
+    p.close();
+}
+
+// A pin's name or number, and the font it is shown in.
+void put_pin_text(list_printer& p, std::string_view key, std::string_view text) {
+    p.open(key, breaks);
+    put_quoted(p.item(), text);
+    p.open("effects");
+    put_font(p, pin_text_size);
+    p.close();
+    p.close();
+}
+
+void put_pin(list_printer& p, const writing& w, const symbol_pin& pin) {
+    p.open("pin", breaks);
+    p.item(type_word(pin.type));
+    p.item(shape_of(pin.shape).word);
+    open_point(p, "at", pin.at);
+    p.item(angle_of(pin.orientation));
+    p.close();
+    p.open("length");
+    put_mm_item(p, pin.length);
+    p.close();
+    if (!pin.visible) put_hide(p, w.dialect.hide_yes_on_pins);
+    put_pin_text(p, "name", pin_name_text(w, pin.name));
+    put_pin_text(p, "number", pin_number_text(w, pin.number));
+    p.close();
+}
+
+void put_body(list_printer& p, const writing& w, const symbol& sym, const rectangle& body) {
+    p.open("rectangle", breaks);
+    open_point(p, "start", body.start);
+    p.close();
+    open_point(p, "end", body.end);
+    p.close();
+    p.open("stroke", breaks);
+    p.open("width");
+    put_mm_item(p, sym.outline_width);
+    p.close();
+    p.open("type");
+    p.item("default");
+    p.close();
+    if (w.dialect.stroke_color) {
+        p.open("color");
+        for (int i = 0; i < 4; ++i) p.item("0");
+        p.close();
+    }
+    p.close();
+    p.open("fill", breaks);
+    p.open("type");
+    p.item(sym.filled ? "background" : "none");
+    p.close();
+    p.close();
+    p.close();
+}
+
+// Opens the sub-symbol of one unit, or of unit 0, which all units share.
+void open_sub_symbol(list_printer& p, const writing& w, const std::string& name, int unit,
+                     std::string_view unit_name = {}) {
+    p.open("symbol", breaks);
+    put_quoted(p.item(), name + '_' + std::to_string(unit) + "_1");
     if (w.dialect.unit_names && !unit_name.empty()) {
-        put_indent(out, w, 3);
-        out << "(unit_name ";
-        put_quoted(out, unit_name);
-        out << ')';
-        out.end_line();
+        p.open("unit_name", breaks);
+        put_quoted(p.item(), unit_name);
+        p.close();
     }
 }
 
-void put_symbol(text_sink& out, const writing& w, const symbol& sym) {
-    const std::string name = kicad_symbol_name(sym.name);
-    out << "(symbol ";
-    put_quoted(out, name);
+void open_symbol(list_printer& p, const writing& w, const std::string& name, const symbol& sym) {
+    const kicad_dialect& d = w.dialect;
+    p.open("symbol");
+    put_quoted(p.item(), name);
     // KiCad leaves out an offset of 20 mils, its default.
     if (sym.pin_name_offset != 20) {
-        out << " (pin_names (offset ";
-        put_mm(out, sym.pin_name_offset);
-        out << "))";
+        p.open("pin_names");
+        p.open("offset");
+        put_mm_item(p, sym.pin_name_offset);
+        p.close();
+        p.close();
     }
-    out << " (in_bom yes) (on_board yes)";
-    out.end_line();
+    if (d.simulation) put_flag(p, "exclude_from_sim", false);
+    put_flag(p, "in_bom", true);
+    put_flag(p, "on_board", true);
+    if (d.placement_flags) {
+        put_flag(p, "in_pos_files", true);
+        put_flag(p, "duplicate_pin_numbers_are_jumpers", false);
+    }
+}
 
+void put_symbol(list_printer& p, const writing& w, const symbol& sym) {
+    const std::string name = kicad_symbol_name(sym.name);
+    open_symbol(p, w, name, sym);
     std::int32_t id = 0;
-    for (const property& p : properties_of(sym, w.dialect)) put_property(out, w, p, id++);
+    for (const property& prop : properties_of(sym, w.dialect)) put_property(p, w, prop, id++);
 
     // One unit draws its body in unit 0, common to all units; each of
     // several draws its own beside its pins.
     const bool common = sym.units.size() == 1;
     if (common) {
-        put_sub_symbol(out, w, name, 0);
-        put_body(out, w, sym, sym.units[0].body);
-        put_line(out, w, 2, ")");
+        open_sub_symbol(p, w, name, 0);
+        put_body(p, w, sym, sym.units[0].body);
+        p.close();
     }
     const std::vector<std::uint32_t> saved = in_saved_order(sym, w.dialect.pins);
     auto next = saved.begin();
     for (std::size_t k = 0; k < sym.units.size(); ++k) {
         const std::uint16_t unit = static_cast<std::uint16_t>(k + 1);
-        put_sub_symbol(out, w, name, unit, sym.units[k].name);
-        if (!common) put_body(out, w, sym, sym.units[k].body);
+        open_sub_symbol(p, w, name, unit, sym.units[k].name);
+        if (!common) put_body(p, w, sym, sym.units[k].body);
         for (; next != saved.end() && sym.pins[*next].unit == unit; ++next)
-            put_pin(out, w, sym.pins[*next]);
-        put_line(out, w, 2, ")");
+            put_pin(p, w, sym.pins[*next]);
+        p.close();
     }
-    put_indent(out, w, 1);
-    out << ')';
-}
-
-}  // namespace nested
-
-// KiCad 8 and later: the symbol is printed as one line of lists, which
-// KiCad's formatter then lays out by its rules.
-namespace laid_out {
-
-void put_flag(text_sink& out, std::string_view key, bool value) {
-    out << '(' << key << (value ? " yes)" : " no)");
-}
-
-void put_property(text_sink& out, const writing& w, const property& p) {
-    out << "(property \"" << p.key << "\" ";
-    put_quoted(out, p.text);
-    out << " (at ";
-    put_point(out, p.field.at);
-    out << ' ' << (p.field.vertical ? "90" : "0") << ')';
-    const bool flags = w.dialect.placement_flags;
-    if (flags) {
-        put_flag(out, "show_name", false);
-        put_flag(out, "do_not_autoplace", false);
-        if (!p.field.visible) put_flag(out, "hide", true);
-    }
-    out << "(effects ";
-    put_font(out, p.field.size);
-    if (p.field.justify == 'L') out << "(justify left)";
-    if (p.field.justify == 'R') out << "(justify right)";
-    if (!flags && !p.field.visible) put_flag(out, "hide", true);
-    out << "))";
-}
-
-void put_pin(text_sink& out, const writing& w, const symbol_pin& pin) {
-    out << "(pin " << type_word(pin.type) << ' ' << shape_of(pin.shape).word << " (at ";
-    put_point(out, pin.at);
-    out << ' ' << angle_of(pin.orientation) << ") (length ";
-    put_mm(out, pin.length);
-    out << ')';
-    if (!pin.visible) {
-        if (w.dialect.hide_yes_on_pins)
-            put_flag(out, "hide", true);
-        else
-            out << " hide";
-    }
-    out << "(name ";
-    put_quoted(out, pin_name_text(w, pin.name));
-    out << " (effects (font (size 1.27 1.27))))(number ";
-    put_quoted(out, pin_number_text(w, pin.number));
-    out << " (effects (font (size 1.27 1.27)))))";
-}
-
-void put_body(text_sink& out, const symbol& sym, const rectangle& body) {
-    out << "(rectangle (start ";
-    put_point(out, body.start);
-    out << ") (end ";
-    put_point(out, body.end);
-    out << ")(stroke (width ";
-    put_mm(out, sym.outline_width);
-    out << ") (type default))";
-    out << (sym.filled ? "(fill (type background)))" : "(fill (type none)))");
-}
-
-void put_sub_symbol(text_sink& out, const writing& w, const std::string& name, int unit,
-                    std::string_view unit_name = {}) {
-    out << "(symbol ";
-    put_quoted(out, name + '_' + std::to_string(unit) + "_1");
-    if (w.dialect.unit_names && !unit_name.empty()) {
-        out << "(unit_name ";
-        put_quoted(out, unit_name);
-        out << ')';
-    }
-}
-
-void put_symbol(text_sink& out, const writing& w, const symbol& sym) {
-    const std::string name = kicad_symbol_name(sym.name);
-    out << "(symbol ";
-    put_quoted(out, name);
-    if (sym.pin_name_offset != 20) {
-        out << "(pin_names (offset ";
-        put_mm(out, sym.pin_name_offset);
-        out << "))";
-    }
-    if (w.dialect.simulation) put_flag(out, "exclude_from_sim", false);
-    put_flag(out, "in_bom", true);
-    put_flag(out, "on_board", true);
-    if (w.dialect.placement_flags) {
-        put_flag(out, "in_pos_files", true);
-        put_flag(out, "duplicate_pin_numbers_are_jumpers", false);
-    }
-    for (const property& p : properties_of(sym, w.dialect)) put_property(out, w, p);
-
-    const bool common = sym.units.size() == 1;
-    if (common) {
-        put_sub_symbol(out, w, name, 0);
-        put_body(out, sym, sym.units[0].body);
-        out << ')';
-    }
-    const std::vector<std::uint32_t> saved = in_saved_order(sym, w.dialect.pins);
-    auto next = saved.begin();
-    for (std::size_t k = 0; k < sym.units.size(); ++k) {
-        const std::uint16_t unit = static_cast<std::uint16_t>(k + 1);
-        put_sub_symbol(out, w, name, unit, sym.units[k].name);
-        if (!common) put_body(out, sym, sym.units[k].body);
-        for (; next != saved.end() && sym.pins[*next].unit == unit; ++next)
-            put_pin(out, w, sym.pins[*next]);
-        out << ')';
-    }
-    if (w.dialect.embedded_fonts) put_flag(out, "embedded_fonts", false);
-    out << ')';
-}
-
-// KiCad's formatter: one level's indent per open list; a list opens on a
-// new line, except the first; a list that held another list closes on a
-// line of its own, else on its line; a blank before a list or a closing
-// parenthesis goes. (It also breaks a line at a blank past column 72, but
-// this symbol's every blank past that column is in a quoted string.)
-// `text` is a top-level symbol of a library, so it stands one level deep,
-// its first indent already written.
-void lay_out(text_sink& out, const writing& w, std::string_view text) {
-    int depth = 1;
-    char last = 0;
-    bool in_quote = false;
-    bool first = true;
-    int backslashes = 0;
-    const auto new_line = [&] {
-        out.end_line();
-        put_indent(out, w, depth);
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == ' ' && !in_quote) {
-            const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-            if (last != '(' && next != ')' && next != '(') out << ' ';
-            continue;
-        }
-        if (c == '(' && !in_quote) {
-            if (!first) new_line();
-            first = false;
-            ++depth;
-        } else if (c == ')' && !in_quote) {
-            --depth;
-            if (last == ')') new_line();
-        } else if (c == '\\') {
-            ++backslashes;
-        } else {
-            if (c == '"' && backslashes % 2 == 0) in_quote = !in_quote;
-            backslashes = 0;
-        }
-        out << c;
-        last = c;
-    }
-}
-
-}  // namespace laid_out
-
-void put_symbol(text_sink& out, const writing& w, const symbol& sym) {
-    if (!w.dialect.laid_out) {
-        nested::put_symbol(out, w, sym);
-        return;
-    }
-    text_sink line;
-    laid_out::put_symbol(line, w, sym);
-    laid_out::lay_out(out, w, line.text());
+    if (w.dialect.embedded_fonts) put_flag(p, "embedded_fonts", false);
+    p.close();
 }
 
 writing writing_for(std::int64_t version, std::string_view indent) {
@@ -557,7 +454,8 @@ void write_kicad_symbol(text_sink& out, const symbol& sym, const splice& at) {
     if (at.break_before) out.end_line();
     // A replaced symbol keeps the indent that stood before the old one.
     if (!at.replaces) out << w.indent;
-    put_symbol(out, w, sym);
+    list_printer printer(out, w.indent, w.dialect.laid_out);
+    put_symbol(printer, w, sym);
     if (at.break_after) out.end_line();
 }
 

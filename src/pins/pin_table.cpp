@@ -89,8 +89,8 @@ struct columns {
 
 // ---- Fields
 
-// A line's fields, split at tabs when it holds one, else at commas; one
-// more than the columns can be means too many. A field that begins with '"'
+// A line's fields, split at the table's separator; one more than the
+// columns can be means too many. A field that begins with '"'
 // runs to the next lone '"', "" standing for '"'; its text is written back
 // over the line's own bytes, which it never outgrows.
 struct fields {
@@ -99,14 +99,18 @@ struct fields {
     std::string_view error;  // why the line cannot be split, after `count` fields
 };
 
-// Where an unquoted field ends; its text loses the spaces around it.
+// What a field loses around it: spaces, and tabs where they separate
+// nothing.
+bool is_padding(char c, char separator) { return c == ' ' || (c == '\t' && separator != '\t'); }
+
+// Where an unquoted field ends; its text loses the padding around it.
 std::size_t plain_field(std::span<char> line, std::size_t begin, char separator,
                         std::string_view& field) {
     const std::string_view text(line.data(), line.size());
     std::size_t end = text.find(separator, begin);
     if (end == std::string_view::npos) end = text.size();
     std::size_t last = end;
-    while (last > begin && text[last - 1] == ' ') --last;
+    while (last > begin && is_padding(text[last - 1], separator)) --last;
     field = text.substr(begin, last - begin);
     return end;
 }
@@ -129,7 +133,7 @@ std::optional<std::size_t> quoted_field(std::span<char> line, std::size_t begin,
         line[out++] = line[in];
     }
     field = std::string_view(line.data() + begin, out - begin);
-    for (++in; in < line.size() && line[in] == ' ';) ++in;
+    for (++in; in < line.size() && is_padding(line[in], separator);) ++in;
     if (in < line.size() && line[in] != separator) {
         error = "text after a quoted field";
         return std::nullopt;
@@ -137,12 +141,23 @@ std::optional<std::size_t> quoted_field(std::span<char> line, std::size_t begin,
     return in;
 }
 
-fields split(std::span<char> line) {
-    const std::string_view text(line.data(), line.size());
-    const char separator = text.find('\t') != std::string_view::npos ? '\t' : ',';
+// A table is split one way throughout, as the spreadsheet that wrote it
+// did: at tabs when its first line holds a tab outside quotes, one that is
+// not just trailing white space, else at commas.
+char separator_of(std::string_view first_line) {
+    const std::size_t end = first_line.find_last_not_of(" \t");
+    bool quoted = false;
+    for (std::size_t at = 0; end != std::string_view::npos && at < end; ++at) {
+        if (first_line[at] == '"') quoted = !quoted;
+        if (first_line[at] == '\t' && !quoted) return '\t';
+    }
+    return ',';
+}
+
+fields split(std::span<char> line, char separator) {
     fields result;
     for (std::size_t begin = 0; result.count < result.field.size();) {
-        while (begin < line.size() && line[begin] == ' ') ++begin;
+        while (begin < line.size() && is_padding(line[begin], separator)) ++begin;
         std::string_view& field = result.field[result.count];
         std::size_t end = 0;
         if (begin < line.size() && line[begin] == '"') {
@@ -170,8 +185,9 @@ bool is_number_word(std::string_view field) {
 }
 
 // The columns a header names when each of its fields is a column word, once
-// each, name among them. A header of just number and name keeps the type
-// column after them, as tables without a header have it.
+// each, number and name among them. A header of just number and name, in
+// either order, keeps the type column after them, as tables without a
+// header have it.
 std::optional<columns> named_columns(const fields& header) {
     if (!header.error.empty() || header.count > column_words.size()) return std::nullopt;
     columns named;
@@ -182,16 +198,30 @@ std::optional<columns> named_columns(const fields& header) {
         const std::string_view word = header.field[i];
         std::size_t c = 0;
         while (c < column_words.size() && !equals_ignore_case(word, column_words[c])) ++c;
-        if (i == 0 && is_number_word(word)) c = 0;
+        if (is_number_word(word)) c = 0;
         if (c == column_words.size() || (seen & (1u << c)) != 0) return std::nullopt;
         seen |= 1u << c;
         named.order[i] = static_cast<column>(c);
         if (named.order[i] == column::number || named.order[i] == column::name)
             named.required = i + 1;
     }
-    if ((seen & (1u << static_cast<unsigned>(column::name))) == 0) return std::nullopt;
-    if (named.count == 2) return columns{};
+    const unsigned both =
+        1u << static_cast<unsigned>(column::number) | 1u << static_cast<unsigned>(column::name);
+    if ((seen & both) != both) return std::nullopt;
+    if (named.count == 2) {
+        named.order[2] = column::type;
+        named.count = 3;
+    }
     return named;
+}
+
+// Whether a table's first line `f` is a header, which then names the
+// columns of `table` when it can: one whose fields are all column words,
+// or whose first field is "number" or "pin".
+bool is_header(const fields& f, columns& table) {
+    const std::optional<columns> named = named_columns(f);
+    if (named) table = *named;
+    return named || (f.count > 0 && is_number_word(f.field[0]));
 }
 
 // "expected number,name[,type]": the columns, those a line may leave out in
@@ -310,7 +340,8 @@ std::optional<failure> table_reader::take(column c, std::string_view text, std::
             pin.number = text;
             return take_number(text, index);
         case column::name:
-            if (std::optional<failure> refusal = check_pin_name(text)) return refusal;
+            if (std::optional<failure> refusal = check_pin_name(text))
+                return refuse(std::move(refusal->reason));
             pin.name = text;
             return std::nullopt;
         case column::type:
@@ -454,6 +485,7 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     table.line_of.reserve(table.line_count);
     list.pins.reserve(table.line_count);
     bool past_header = false;
+    char separator = 0;  // chosen at the first line read
 
     std::size_t number = 0;
     for (table_lines lines{text}; lines.next(line);) {
@@ -462,16 +494,18 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
         // KiCad would drop a pin line it cannot read as UTF-8.
         if (line.find('\0') != std::string_view::npos) return at_line(file, number, "a NUL byte");
         if (!is_utf8(line)) return at_line(file, number, "not UTF-8 text");
-        const fields f = split(writable(list.table, line));
+        if (separator == 0) separator = separator_of(line);
+        const fields f = split(writable(list.table, line), separator);
+        table.line = number;
         if (!past_header) {
             past_header = true;
-            if (f.count > 0 && is_number_word(f.field[0])) {
-                if (const std::optional<columns> named = named_columns(f)) table.table = *named;
+            if (is_header(f, table.table)) {
+                // A broken quote in a header is as wrong as anywhere.
+                if (!f.error.empty()) return table.refuse(std::string(f.error));
                 continue;
             }
         }
 
-        table.line = number;
         if (std::optional<failure> refused = table.take_line(f)) {
             if (auto repeated = table.repeated_number(number)) return repeated;
             return refused;

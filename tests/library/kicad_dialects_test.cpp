@@ -267,8 +267,9 @@ TEST(kicad_pin_order, is_that_of_the_library_version) {
 
 class kicad_order : public testing::scratch_folder {};
 
-// KiCad 6 to 8 save each root symbol by name followed by those derived
-// from it; 9 and 10 save every root by name, then every derived one.
+// KiCad 6 and 7 save each root symbol by name followed by those derived
+// from it; 8, 9 and 10 every root by name, then every derived one, by
+// depth (as the libraries KiCad 8.0 saved itself show).
 TEST_F(kicad_order, puts_a_new_symbol_where_the_next_save_would) {
     const auto sym = [](std::string_view name, std::string_view extends = "") {
         std::string text = "\t(symbol \"" + std::string(name) + "\"";
@@ -285,12 +286,14 @@ TEST_F(kicad_order, puts_a_new_symbol_where_the_next_save_would) {
     };
     const order_case cases[] = {
         // In order: among them, by bytes ("Z" before "a").
-        {"20231120", sym("a") + sym("b", "a"), sym("n") + sym("c", "n")},
+        {"20220914", sym("a") + sym("b", "a"), sym("n") + sym("c", "n")},
+        {"20231120", sym("a"), sym("n") + sym("b", "a") + sym("c", "n")},
+        {"20231120", sym("a"), sym("n") + sym("z", "a") + sym("b", "z")},
         {"20241209", sym("a"), sym("n") + sym("b", "a") + sym("c", "n")},
         {"20251024", sym("B") + sym("Z") + sym("a"), sym("n")},
         // Not in that order: before the closing parenthesis.
         {"20241209", sym("a") + sym("b", "a") + sym("n"), ""},
-        {"20231120", sym("a") + sym("n") + sym("b", "a"), ""},
+        {"20231120", sym("a") + sym("b", "a") + sym("n"), ""},
         {"20220914", sym("n") + sym("a"), ""},
         {"20220914", sym("a") + sym("a"), ""},
         // KiCad 6 libraries get it last, as before.

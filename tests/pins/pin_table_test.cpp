@@ -96,6 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
         table_case{"comments_and_blank_lines",
                    "# from the datasheet\n\n   \n  # pins\n1,A\n\n2,B\n", {"A P", "B P"}},
         table_case{"comma_in_a_tab_table", "1\tA,B\tinput\n2\t C,D \n", {"A,B I", "C,D P"}},
+        // One separator for the whole table, chosen by its first line read:
+        // a tab there that is only trailing white space, or is quoted, makes
+        // no tab table, and a stray tab later is padding.
+        table_case{"stray_tab_in_a_comma_table", "number,name,type\n1,A,input\t\n2,B,output\n",
+                   {"A I", "B O"}},
+        table_case{"tab_padding_in_a_comma_table", "1,A,input\n2,\tB\t,\toutput\n", {"A I", "B O"}},
+        table_case{"trailing_tab_in_the_header", "number,name,type\t \n1,A,input\n", {"A I"}},
+        table_case{"comma_in_a_later_tab_line", "# c\n1\tA\n2\tB,C\n", {"A P", "B,C P"}},
         table_case{"spaces_around_fields", " 1 ,  A , Output \n2,B,  \n", {"A O", "B P"}},
         table_case{"empty_name", "1,,input\n2,~\n", {"~ I", "~ P"}},
         table_case{"every_type_word",
@@ -123,6 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"A P", "B P C"}},
         // Two words name no more than a table without a header has.
         table_case{"number_and_name_keep_the_type", "number,name\n1,A,input\n", {"A I"}},
+        // A header of column words only, number and name among them, in
+        // any order; two of them still keep the type after them.
+        table_case{"name_before_number", "name,number\nGND,1\nVCC,2\n", {"GND P", "VCC P"}},
+        table_case{"name_and_number_keep_the_type", "Name\tPin\nGND\t1\tpower_in\n", {"GND W"}},
+        table_case{"type_first", "type,name,number\npower_in,GND,2\ninput,A,1\n", {"A I", "GND W"}},
         table_case{"other_header_is_skipped", "Pin,Signal,Type\n1,A,input\n", {"A I"}},
         table_case{"a_word_twice_is_another_header", "number,name,name\n1,A,input\n", {"A I"}},
         table_case{"header_without_name", "number,type\n1,input\n", {"input P"}},
@@ -142,8 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
         // RFC 4180 quoting: a quoted field may hold the separator, and "" is
         // one quote.
         table_case{"quoted_fields",
-                   "\"1\",\"A,B\",\"input\"\n2, \"x\"\"y\" ,\n\"3\"\t\"p,q\"\n",
+                   "\"1\",\"A,B\",\"input\"\n2, \"x\"\"y\" ,\n\"3\" ,\t\"p,q\"\n",
                    {"A,B I", "x\"y P", "p,q P"}},
+        table_case{"quoted_fields_at_tabs", "\"1\"\t\"p,q\" \n\"2\"\t\"\"\n", {"p,q P", "~ P"}},
         table_case{"quote_inside_a_field_is_text", "1,a\"b\"\n", {"a\"b\" P"}},
         table_case{"empty_quoted_name", "1,\"\",output\n", {"~ O"}}),
     [](const auto& info) { return info.param.label; });
@@ -187,6 +201,13 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{"text_after_a_quoted_field", "1,\"a\"b,input\n",
                      "t.csv line 1: text after a quoted field"},
         refusal_case{"no_closing_quote", "1,\"a,input\n", "t.csv line 1: no closing quote"},
+        // A header's quotes are read as any line's.
+        refusal_case{"text_after_a_quoted_header_field", "number,\"name\"x,unit\n1,a,A\n",
+                     "t.csv line 1: text after a quoted field"},
+        refusal_case{"text_after_a_quoted_tab_header_field", "# pins\nnumber\t\"name\"x\ttype\n1\ta\n",
+                     "t.csv line 2: text after a quoted field"},
+        refusal_case{"no_closing_quote_in_the_header", "pin,\"name\n1,a\n",
+                     "t.csv line 1: no closing quote"},
         // Line numbers count every line of the file, skipped ones too.
         refusal_case{"given_twice", "# c\n\n1,a\n2,b\r\n1,c\n",
                      "t.csv line 5: pin number 1 given twice (first on line 3)"},
@@ -199,7 +220,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Numbers differ as text: "01" is not "1".
         refusal_case{"zero_padded_twice", "01,a\n1,b\n01,c\n",
                      "t.csv line 3: pin number 01 given twice (first on line 1)"},
-        refusal_case{"blank_in_name", "1,a b\n", "Pin name cannot contain white space: \"a b\""},
+        refusal_case{"blank_in_name", "1,a b\n", "t.csv line 1: Pin name cannot contain white space: \"a b\""},
+        // A quoted tab chooses no tab table; the name then holds it.
+        refusal_case{"quoted_tab_in_the_first_line", "1,\"A\tB\",input\n",
+                     "t.csv line 1: Pin name cannot contain white space: \"A\tB\""},
+        refusal_case{"quoted_blank_in_name", "1,a\n2,b\n3,c\n4,\"C D\"\n",
+                     "t.csv line 4: Pin name cannot contain white space: \"C D\""},
+        refusal_case{"name_not_utf8_in_a_header_table", "name,number\n\"\xb5\",1\n",
+                     "t.csv line 2: not UTF-8 text"},
         // A lone CR ends a line, as LF does, and counts as one.
         refusal_case{"cr_ends_a_line", "1,a\rb c,input\n", "t.csv line 2: not a pin number: \"b c\""},
         refusal_case{"lines_counted_at_cr", "1,a\r\n2,b\r\r1,c\n",
@@ -230,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Within a line, field by field in column order; a number given twice
         // is the number's own fault.
         refusal_case{"number_before_name", "a b,a b,zz\n", "t.csv line 1: not a pin number: \"a b\""},
-        refusal_case{"name_before_type", "1,a b,zz\n", "Pin name cannot contain white space: \"a b\""},
+        refusal_case{"name_before_type", "1,a b,zz\n",
+                     "t.csv line 1: Pin name cannot contain white space: \"a b\""},
         refusal_case{"shape_before_name", "number,shape,name\n1,dot,a b\n",
                      "t.csv line 2: unknown pin shape \"dot\""},
         refusal_case{"repeat_before_name", "EP,a\nEP,a b\n",
