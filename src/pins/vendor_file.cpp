@@ -49,9 +49,10 @@ std::optional<failure> read_vendor_file(std::string_view path,
     std::vector<vendor_pin> pins;
     if (std::optional<failure> refused = vendor_pins(path, list.table, package, pins))
         return refused;
+    std::optional<failure> refused = publish(path, list.table, pins, list);
     // Nothing views the file's bytes: every text of the pins is a copy.
     list.table = {};
-    return publish(path, pins, list);
+    return refused;
 }
 
 }  // namespace
