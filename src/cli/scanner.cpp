@@ -15,6 +15,7 @@ int scan(arguments args, Visit visit) {
     const int argc = static_cast<int>(args.size());
     for (int i = 0; i < argc; ++i) {
         if (visit(i)) return i;
+        if (!begins_as_option(args[i])) continue;
         // The values of the options that take one are stepped over, in
         // table order, each test at the possibly advanced position: a device
         // name of "--type" steps over the argument after it as well, and so
@@ -41,9 +42,9 @@ int canonical_number(std::string_view text, int count) {
 
 }  // namespace
 
-void for_each_compared(arguments args, const std::function<void(int)>& visit) {
+void for_each_option_word(arguments args, const std::function<void(int)>& visit) {
     scan(args, [&](int i) {
-        visit(i);
+        if (begins_as_option(args[i])) visit(i);
         return false;
     });
 }

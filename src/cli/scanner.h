@@ -19,12 +19,13 @@ inline bool begins_as_option(std::string_view text) {
     return text.size() >= 2 && text[0] == '-' && text[1] == '-';
 }
 
-// Calls `visit` with every position the scanning rule compares, in order:
-// all of them from 0 on, but the value after each option that takes one
-// (in the option table's order, each test at the possibly advanced
-// position), so a device name, layout keyword or path never reads as an
-// option or a pin number.
-void for_each_compared(arguments args, const std::function<void(int)>& visit);
+// Calls `visit` with every position the scanning rule compares whose
+// argument begins as an option word does, in order: all of them from 0 on,
+// but the value after each option that takes one (in the option table's
+// order, each test at the possibly advanced position), so a device name,
+// layout keyword or path never reads as an option or a pin number. The
+// others, mostly pins, are passed by without a call.
+void for_each_option_word(arguments args, const std::function<void(int)>& visit);
 
 // Position of the first argument equal to `text` ignoring case under the
 // scanning rule, or 0 when there is none. Position 0 takes part too, so a
