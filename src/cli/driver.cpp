@@ -88,7 +88,7 @@ int run_checked(arguments args, const console& io) {
             settings.pin_table
                 ? read_pin_file(io.in, *settings.pin_table, settings.type == symbol_layout::BLOCK,
                                 settings.package, pins)
-                : read_pin_list(args, settings.start, pins))
+                : read_pin_list(args, settings.start, options_with_values(), pins))
         return report(io, *refused);
     if (!settings.quiet) {
         say(io.out, "Pins: " + std::to_string(pins.pins.size()));

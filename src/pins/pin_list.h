@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "cli/scanner.h"
+#include "pins/scanner.h"
 #include "symbol/symbol.h"
 
 namespace pinwright {
@@ -42,9 +42,11 @@ struct pin_list {
 };
 
 // Reads the pin list from position `start` on, either in order or as
-// number/name pairs. Every name is known before anything is written, so a
-// bad list never leaves a half-made library. The rejection (one or two
-// lines) when the list is refused.
-std::optional<failure> read_pin_list(arguments args, int start, pin_list& list);
+// number/name pairs, the numbers found under the scanning rule with the
+// values of `valued` stepped over. Every name is known before anything is
+// written, so a bad list never leaves a half-made library. The rejection
+// (one or two lines) when the list is refused.
+std::optional<failure> read_pin_list(arguments args, int start, valued_options valued,
+                                     pin_list& list);
 
 }  // namespace pinwright

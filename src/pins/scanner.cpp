@@ -1,30 +1,26 @@
-#include "cli/scanner.h"
+#include "pins/scanner.h"
 
 #include <cstddef>
-
-#include "cli/options.h"
 
 namespace pinwright {
 
 namespace {
 
-// Walks the positions match() compares, in order, until `visit` accepts one.
+// Walks the positions the rule compares, in order.
 template <class Visit>
-int scan(arguments args, Visit visit) {
-    const std::span<const option> table = option_table();
+void scan(arguments args, valued_options valued, Visit visit) {
     const int argc = static_cast<int>(args.size());
     for (int i = 0; i < argc; ++i) {
-        if (visit(i)) return i;
+        visit(i);
         // The values of the options that take one are stepped over, in
         // table order, each test at the possibly advanced position: a device
         // name of "--type" steps over the argument after it as well, and so
         // on down the chain.
-        for (const option& o : table) {
+        for (const std::string_view word : valued) {
             if (i >= argc || !begins_as_option(args[i])) break;
-            if (o.takes_value && equals_ignore_case(args[i], o.word)) ++i;
+            if (equals_ignore_case(args[i], word)) ++i;
         }
     }
-    return 0;
 }
 
 // The pin number whose decimal text is exactly `text`, or 0. Digits have no
@@ -41,26 +37,19 @@ int canonical_number(std::string_view text, int count) {
 
 }  // namespace
 
-void for_each_compared(arguments args, const std::function<void(int)>& visit) {
-    scan(args, [&](int i) {
-        visit(i);
-        return false;
-    });
+void for_each_compared(arguments args, valued_options valued,
+                       const std::function<void(int)>& visit) {
+    scan(args, valued, visit);
 }
 
-int match(std::string_view text, arguments args) {
-    return scan(args, [&](int i) { return equals_ignore_case(args[i], text); });
-}
-
-std::vector<int> number_positions(arguments args, int count) {
+std::vector<int> number_positions(arguments args, valued_options valued, int count) {
     constexpr int unseen = -1;
     std::vector<int> first(static_cast<std::size_t>(count) + 1, unseen);
-    scan(args, [&](int i) {
+    scan(args, valued, [&](int i) {
         int n = canonical_number(args[i], count);
         if (n != 0 && first[n] == unseen) first[n] = i;
-        return false;
     });
-    // Unseen and "seen only at position 0" both mean not found, as for match().
+    // Unseen and "seen only at position 0" both mean not found.
     for (int& position : first)
         if (position == unseen) position = 0;
     return first;

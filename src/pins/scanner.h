@@ -19,21 +19,22 @@ inline bool begins_as_option(std::string_view text) {
     return text.size() >= 2 && text[0] == '-' && text[1] == '-';
 }
 
+// The words of the options that take a value, in the option table's
+// order: the scan steps over the argument after each.
+using valued_options = std::span<const std::string_view>;
+
 // Calls `visit` with every position the scanning rule compares, in order:
 // all of them from 0 on, but the value after each option that takes one
 // (in the option table's order, each test at the possibly advanced
 // position), so a device name, layout keyword or path never reads as an
 // option or a pin number.
-void for_each_compared(arguments args, const std::function<void(int)>& visit);
+void for_each_compared(arguments args, valued_options valued,
+                       const std::function<void(int)>& visit);
 
-// Position of the first argument equal to `text` ignoring case under the
-// scanning rule, or 0 when there is none. Position 0 takes part too, so a
-// hit there also reads as "not found" to every caller.
-int match(std::string_view text, arguments args);
-
-// For every pin number 1..count, the position match() would return for its
-// decimal text, found in one pass instead of one scan per number.
-// Index 0 is unused.
-std::vector<int> number_positions(arguments args, int count);
+// For every pin number 1..count, the first position the rule compares that
+// holds its decimal text, found in one pass instead of one scan per number.
+// A hit at position 0 reads as "not found", 0, as does none. Index 0 is
+// unused.
+std::vector<int> number_positions(arguments args, valued_options valued, int count);
 
 }  // namespace pinwright
