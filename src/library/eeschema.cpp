@@ -85,8 +85,6 @@ void write_pins(text_sink& out, const symbol& sym) {
     for (const symbol_pin& pin : sym.pins) draw_pin(out, pin);
 }
 
-}  // namespace
-
 void write_header(text_sink& out, const symbol& sym) {
     // The date is part of the format's fixed first line, not the run's date.
     out << "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06";
@@ -94,8 +92,6 @@ void write_header(text_sink& out, const symbol& sym) {
     write_comment(out, sym.name);
     write_def(out, sym);
 }
-
-namespace {
 
 char* put(char* at, std::string_view text) {
     std::memcpy(at, text.data(), text.size());
@@ -146,12 +142,16 @@ void draw_pin(text_sink& out, const symbol_pin& pin) {
     out.commit(out.end_line(at));
 }
 
+namespace {
+
 void write_trailer(text_sink& out) {
     for (std::string_view line : {"ENDDRAW", "ENDDEF", "#", "#End Library"}) {
         out << line;
         out.end_line();
     }
 }
+
+}  // namespace
 
 void write_library(text_sink& out, const symbol& sym) {
     write_header(out, sym);
