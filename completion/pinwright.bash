@@ -37,7 +37,7 @@ _pinwright() {
         return
         ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W "--help --version --name --type --quiet --auto_pin_type --klc --library --pins --package --reference --footprint --datasheet --description --keywords --fp_filters --kicad_version" -- "${cur,,}")
+    mapfile -t COMPREPLY < <(compgen -W "--help --version --name --type --quiet --auto_pin_type --klc --library --pins --print_table --package --reference --footprint --datasheet --description --keywords --fp_filters --kicad_version" -- "${cur,,}")
 }
 
 complete -F _pinwright pinwright

@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -233,6 +237,7 @@ TEST_F(whole_run, prints_the_help_text_line_by_line) {
               "--pins table.csv|file.xml|-   number,name[,type], columns named in a header, or "
               "the\n"
               "    vendor's pin file: STMicroelectronics' MCU file or Microchip's ATDF\n"
+              "--print_table   show the pins read as a table; no library is written\n"
               "--package name   the pinout or order code of a Microchip ATDF\n"
               "--reference prefix   default: U\n"
               "--footprint library:footprint\n"
@@ -248,7 +253,7 @@ TEST_F(whole_run, prints_the_help_text_line_by_line) {
               "pinwright --name my_simple_device --type QUAD pin1 pin2 pin3 pin4 pin5 pin6 pin7 pin8\n"
               "pinwright 3 pin3 2 pin2 1 pin1 4 pin4 5 pin5 6 pin6\n"
               "pinwright --name my_part --library my_parts.kicad_sym pin1 pin2 pin3 pin4\n"
-              "pinwright --type BLOCK --name NE555 --library my_parts.kicad_sym --pins ne555.csv\n");
+              "pinwright --type BLOCK --name NE555 --library my_parts.kicad_sym --pins doc/ne555.csv\n");
 }
 
 TEST_F(whole_run, options_after_the_pins_become_pin_names) {
@@ -320,6 +325,73 @@ TEST_F(whole_run, the_program_reports_through_its_exit_status_and_streams) {
     const testing::run_result failed = spawn_program({"--name", "nowhere/x", "a"});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err, "Cannot write nowhere/x.lib: No such file or directory\n");
+}
+
+// Console text that cannot be written is reported as GNU tools report it,
+// once, at the end; a library already saved stays saved. A reader gone
+// from a pipe ends the run by SIGPIPE, unless it is ignored.
+TEST_F(whole_run, reports_console_text_it_cannot_write) {
+    const auto to_full = [] {
+        const int fd = ::open("/dev/full", O_WRONLY);
+        ::dup2(fd, 1);
+    };
+    const auto to_closed_pipe = [] {
+        int ends[2];
+        if (::pipe(ends) != 0) _exit(126);
+        ::close(ends[0]);
+        ::dup2(ends[1], 1);
+    };
+    const struct {
+        std::string label;
+        std::function<void()> in_child;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"full", to_full, 1, "pinwright: write error: No space left on device\n"},
+        {"closed pipe, SIGPIPE ignored",
+         [&] {
+             to_closed_pipe();
+             std::signal(SIGPIPE, SIG_IGN);
+         },
+         1, "pinwright: write error: Broken pipe\n"},
+        {"closed pipe",
+         [&] {
+             to_closed_pipe();
+             std::signal(SIGPIPE, SIG_DFL);
+         },
+         128 + SIGPIPE, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove("output.lib");
+        const testing::run_result result = spawn_program({"a", "b"}, c.in_child);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        // Killed at its first line, the run never came to the save.
+        EXPECT_EQ(entries("."), c.err.empty() ? std::vector<std::string>{}
+                                              : std::vector<std::string>{"output.lib"});
+        const testing::run_result version = spawn_program({"--version"}, c.in_child);
+        EXPECT_EQ(version.status, c.status);
+        EXPECT_EQ(version.err, c.err);
+    }
+}
+
+// The help's last example runs as written in the source folder, whose doc/
+// holds the table it names.
+TEST_F(whole_run, the_help_block_example_runs_on_its_shipped_table) {
+    const std::string help = help_text();
+    const std::size_t at = help.rfind("pinwright --type BLOCK");
+    ASSERT_NE(at, std::string::npos);
+    std::vector<std::string> args;
+    std::istringstream words(help.substr(at, help.find('\n', at) - at));
+    for (std::string word; words >> word;) args.push_back(word);
+    args.erase(args.begin());
+    fs::create_directory("doc");
+    fs::copy_file(PINWRIGHT_SOURCE_DIR "/doc/ne555.csv", "doc/ne555.csv");
+    const testing::run_result result = run_program(args);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "\nPins: 8\nSaving library to: my_parts.kicad_sym\n");
+    EXPECT_NE(read_file("my_parts.kicad_sym").find("(symbol \"NE555\""), std::string::npos);
 }
 
 }  // namespace

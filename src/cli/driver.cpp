@@ -1,5 +1,7 @@
 #include "cli/driver.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -8,6 +10,7 @@
 #include "cli/run_settings.h"
 #include "library/library_file.h"
 #include "pins/pin_list.h"
+#include "pins/pin_table_text.h"
 #include "pins/vendor_file.h"
 #include "symbol/symbol.h"
 
@@ -15,22 +18,35 @@ namespace pinwright {
 
 namespace {
 
-// Each message is flushed at once so a script reading the output sees it
-// before the run goes on.
-void say(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
-}
+// The console as a run writes to it. Each message is flushed at once so a
+// script reading the output sees it before the run goes on. A failed write
+// to standard output (a full disk, a pipe whose reader is gone while
+// SIGPIPE is ignored) does not stop the run, whose library may be saved
+// already; its reason is kept for the end, as GNU tools report it.
+class messages {
+public:
+    explicit messages(const console& io) : io_(io) {}
+    void say(std::string_view line) { write(io_.out, line, true); }
+    void print(std::string_view text) { write(io_.out, text, false); }
+    void complain(std::string_view line) { write(io_.err, line, true); }
+    std::FILE* in() const { return io_.in; }
+    int out_error() const { return out_error_; }
 
-void print(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
+private:
+    void write(std::FILE* stream, std::string_view text, bool line) {
+        errno = 0;
+        std::fwrite(text.data(), 1, text.size(), stream);
+        if (line) std::fputc('\n', stream);
+        const bool failed = std::fflush(stream) != 0 || std::ferror(stream);
+        if (failed && stream == io_.out && out_error_ == 0) out_error_ = errno != 0 ? errno : EIO;
+    }
+    const console& io_;
+    int out_error_ = 0;
+};
 
 // Refusals of what the user asked go to standard output as the other
 // messages do; failures to read or write a file go to standard error.
-int report(const console& io, const failure& f) {
+int report(messages& io, const failure& f) {
     std::string text;
     switch (f.kind) {
         case failure_kind::rejected:
@@ -39,7 +55,7 @@ int report(const console& io, const failure& f) {
                 if (f.line != 0) text += " line " + std::to_string(f.line);
                 text += ": ";
             }
-            say(io.out, text + f.reason);
+            io.say(text + f.reason);
             return 1;
         case failure_kind::cannot_read:
             text = "Cannot read ";
@@ -53,27 +69,28 @@ int report(const console& io, const failure& f) {
     }
     text += f.file + ": " + f.reason;
     if (f.line != 0) text += " (line " + std::to_string(f.line) + ")";
-    say(io.err, text);
+    io.complain(text);
     return 1;
 }
 
-int reject(const console& io, std::string text) { return report(io, rejection(std::move(text))); }
+int reject(messages& io, std::string text) { return report(io, rejection(std::move(text))); }
 
-int run_checked(arguments args, const console& io) {
+int run_checked(arguments args, messages& io) {
     const found_options found = find_options(args);
     if (found.at("--version") != 0 && found.at("--help") == 0) {
-        print(io.out, version_line);
+        io.print(version_line);
         return 0;
     }
-    if (found.at("--quiet") == 0) say(io.out, "");
+    // A table shown is all its output says, to be kept as a file.
+    if (found.at("--quiet") == 0 && found.at("--print_table") == 0) io.say("");
     if (found.at("--help") != 0) {
-        print(io.out, help_text());
+        io.print(help_text());
         return 0;
     }
 
     run_settings settings;
     const options_outcome options = read_options(args, found, settings);
-    if (!options.warning.empty()) say(io.out, options.warning);
+    if (!options.warning.empty()) io.say(options.warning);
     if (options.rejection) return report(io, *options.rejection);
     const bool pin_arguments = settings.start < static_cast<int>(args.size());
     if (settings.pin_table && pin_arguments)
@@ -86,13 +103,21 @@ int run_checked(arguments args, const console& io) {
     pin_list pins;
     if (const std::optional<failure> refused =
             settings.pin_table
-                ? read_pin_file(io.in, *settings.pin_table, settings.type == symbol_layout::BLOCK,
+                ? read_pin_file(io.in(), *settings.pin_table, settings.type == symbol_layout::BLOCK,
                                 settings.package, pins)
                 : read_pin_list(args, settings.start, options_with_values(), pins))
         return report(io, *refused);
+    if (settings.print_table) {
+        io.print(pin_table_text(pins));
+        return 0;
+    }
+    // The legacy format has no place for them.
+    if (!pins.alternates.empty() && settings.format == library_format::legacy)
+        return report(io, {failure_kind::rejected, "alternates need a .kicad_sym library",
+                           std::string(settings.pin_table.value_or("")), pins.alternates_line});
     if (!settings.quiet) {
-        say(io.out, "Pins: " + std::to_string(pins.pins.size()));
-        if (!pins.units.empty()) say(io.out, "Units: " + std::to_string(pins.units.size()));
+        io.say("Pins: " + std::to_string(pins.pins.size()));
+        if (!pins.units.empty()) io.say("Units: " + std::to_string(pins.units.size()));
     }
 
     const symbol_request request{
@@ -102,7 +127,7 @@ int run_checked(arguments args, const console& io) {
     if (const std::optional<failure> refused = build_symbol(request, sym))
         return report(io, *refused);
 
-    if (!settings.quiet) say(io.out, "Saving library to: " + settings.libname);
+    if (!settings.quiet) io.say("Saving library to: " + settings.libname);
     const library_request library{settings.libname, settings.format, settings.add_to_library,
                                   settings.kicad_release};
     if (const std::optional<failure> failed = save_library(library, sym))
@@ -115,12 +140,18 @@ int run_checked(arguments args, const console& io) {
 // A run too large for the memory ends as any other failure: said, status 1,
 // and no file changed, as a library is only ever replaced by its last step.
 int run(arguments args, const console& io) {
+    messages console_text(io);
+    int status = 1;
     try {
-        return run_checked(args, io);
+        status = run_checked(args, console_text);
     } catch (const std::bad_alloc&) {
-        say(io.err, "Out of memory: no file was changed");
+        console_text.complain("Out of memory: no file was changed");
+    }
+    if (const int error = console_text.out_error()) {
+        console_text.complain(std::string("pinwright: write error: ") + std::strerror(error));
         return 1;
     }
+    return status;
 }
 
 }  // namespace pinwright

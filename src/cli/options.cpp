@@ -68,6 +68,11 @@ option_effect take_pins(std::string_view table, run_settings& settings) {
     return {};
 }
 
+option_effect take_print_table(std::string_view, run_settings& settings) {
+    settings.print_table = true;
+    return {};
+}
+
 option_effect take_package(std::string_view package, run_settings& settings) {
     settings.package = package;
     return {};
@@ -197,6 +202,8 @@ constexpr option options[] = {
      "--pins table.csv|file.xml|-   number,name[,type], columns named in a header, or the\n"
      "    vendor's pin file: STMicroelectronics' MCU file or Microchip's ATDF",
      take_pins},
+    {"--print_table", false, "--print_table   show the pins read as a table; no library is written",
+     take_print_table},
     {"--package", true, "--package name   the pinout or order code of a Microchip ATDF",
      take_package},
     {"--reference", true, "--reference prefix   default: U", take_reference},
@@ -286,7 +293,7 @@ std::string help_text() {
         "pinwright --name my_simple_device --type QUAD pin1 pin2 pin3 pin4 pin5 pin6 pin7 pin8\n"
         "pinwright 3 pin3 2 pin2 1 pin1 4 pin4 5 pin5 6 pin6\n"
         "pinwright --name my_part --library my_parts.kicad_sym pin1 pin2 pin3 pin4\n"
-        "pinwright --type BLOCK --name NE555 --library my_parts.kicad_sym --pins ne555.csv\n";
+        "pinwright --type BLOCK --name NE555 --library my_parts.kicad_sym --pins doc/ne555.csv\n";
     return text;
 }
 

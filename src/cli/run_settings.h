@@ -23,6 +23,8 @@ struct run_settings {
     // With --pins the pins come from this table ("-" for standard input)
     // instead of the command line.
     std::optional<std::string_view> pin_table;
+    // --print_table: the pins are shown as a table, and no library written.
+    bool print_table = false;
     // --package: the package of a vendor's device file that holds several.
     std::optional<std::string_view> package;
     int start = 1;  // position of the first pin argument

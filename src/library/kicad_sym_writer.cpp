@@ -289,6 +289,16 @@ void put_pin_text(list_printer& p, std::string_view key, std::string_view text) 
     p.close();
 }
 
+// Every KiCad writes a pin's alternates after its number, each a list of
+// its own.
+void put_alternate(list_printer& p, const writing& w, const pin_alternate& alternate) {
+    p.open("alternate", breaks);
+    put_quoted(p.item(), pin_name_text(w, alternate.name));
+    p.item(type_word(alternate.type));
+    p.item(shape_of(alternate.shape).word);
+    p.close();
+}
+
 void put_pin(list_printer& p, const writing& w, const symbol_pin& pin) {
     p.open("pin", breaks);
     p.item(type_word(pin.type));
@@ -302,6 +312,7 @@ void put_pin(list_printer& p, const writing& w, const symbol_pin& pin) {
     if (!pin.visible) put_hide(p, w.dialect.hide_yes_on_pins);
     put_pin_text(p, "name", pin_name_text(w, pin.name));
     put_pin_text(p, "number", pin_number_text(w, pin.number));
+    for (const pin_alternate& alternate : pin.alternates) put_alternate(p, w, alternate);
     p.close();
 }
 

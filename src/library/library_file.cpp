@@ -406,7 +406,7 @@ private:
     std::string path_;
 };
 
-// The value of the extended attribute `name` of `path`, or nullopt.
+// The value of the extended attribute `name` of `path`, or nothing.
 std::optional<std::string> attribute(const std::string& path, const char* name) {
     std::string value;
     for (;;) {
@@ -422,20 +422,21 @@ std::optional<std::string> attribute(const std::string& path, const char* name) 
     }
 }
 
-// The names of the extended attributes of `path`, each ending in a NUL;
-// none where the file system keeps none.
-std::string attribute_names(const std::string& path) {
+// The names of the extended attributes of `path`, each ending in a NUL,
+// none where the file system keeps none; nothing when they cannot be read.
+std::optional<std::string> attribute_names(const std::string& path) {
     std::string names;
     for (;;) {
         const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
-        if (size <= 0) return {};
+        if (size < 0 && errno != ENOTSUP) return std::nullopt;
+        if (size <= 0) return names;
         names.resize(static_cast<std::size_t>(size));
         const ssize_t got = ::listxattr(path.c_str(), names.data(), names.size());
         if (got >= 0) {
             names.resize(static_cast<std::size_t>(got));
             return names;
         }
-        if (errno != ERANGE) return {};
+        if (errno != ERANGE) return std::nullopt;  // grown meanwhile: ask again
     }
 }
 
@@ -454,21 +455,23 @@ std::string take_on_access(int fd, const std::string& path, const struct stat& i
         // Neither owner nor group is the process's to give: the file stays its own.
     }
     if (::fchmod(fd, info.st_mode & 07777) != 0) return reason(errno);
+    const char* const refusal = "its access list cannot be kept";
+    const std::optional<std::string> names = attribute_names(path);
+    if (!names) return refusal;
     bool listed = false;
-    const std::string names = attribute_names(path);
-    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
-        const char* const name = names.c_str() + at;
+    for (std::size_t at = 0; at < names->size(); at += std::strlen(names->c_str() + at) + 1) {
+        const char* const name = names->c_str() + at;
         const std::string_view word(name);
         const bool needed = word == access_list || word.starts_with("user.");
         if (!needed && !word.starts_with("security.")) continue;
         listed = listed || word == access_list;
         const std::optional<std::string> value = attribute(path, name);
         const bool kept = value && ::fsetxattr(fd, name, value->data(), value->size(), 0) == 0;
-        if (needed && !kept) return "its access list cannot be kept";
+        if (needed && !kept) return refusal;
     }
     // Else one the folder's default access list gave the new file goes.
     if (!listed && ::fremovexattr(fd, access_list) != 0 && errno != ENODATA && errno != ENOTSUP)
-        return "its access list cannot be kept";
+        return refusal;
     return {};
 }
 

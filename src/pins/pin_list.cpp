@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "base/text.h"
+#include "library/kicad_sym.h"
 
 namespace pinwright {
 
@@ -39,6 +40,38 @@ std::optional<failure> check_pin_name(std::string_view name) {
     if (holds_blank(name)) return rejection("Pin name cannot contain white space: " + quoted(name));
     if (!is_utf8(name))
         return rejection("Pin name must be UTF-8 text: " + quoted(shown_bytes(name)));
+    return std::nullopt;
+}
+
+std::optional<failure> order_alternates(std::span<pin_alternate> alternates,
+                                        std::string_view pin_name) {
+    struct keyed {
+        std::string key;  // the name as KiCad writes it
+        std::uint32_t given;
+    };
+    std::vector<keyed> keys;
+    keys.reserve(alternates.size());
+    for (const pin_alternate& alternate : alternates)
+        keys.push_back({kicad_pin_name(alternate.name), static_cast<std::uint32_t>(keys.size())});
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const keyed& a, const keyed& b) { return a.key < b.key; });
+    const std::string own = kicad_pin_name(pin_name);
+    std::optional<std::uint32_t> refused;
+    bool repeated = false;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const bool again = k > 0 && keys[k].key == keys[k - 1].key;
+        if ((again || keys[k].key == own) && (!refused || keys[k].given < *refused)) {
+            refused = keys[k].given;
+            repeated = again;
+        }
+    }
+    if (refused) {
+        const std::string_view name = alternates[*refused].name;
+        return rejection("alternate " + std::string(name) +
+                         (repeated ? " given twice" : " is the pin's own name"));
+    }
+    std::vector<pin_alternate> given(alternates.begin(), alternates.end());
+    for (std::size_t k = 0; k < keys.size(); ++k) alternates[k] = given[keys[k].given];
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,9 @@ struct pin_list {
     std::string table;    // a table's bytes
     std::string numbers;  // the decimal numbers of pins given in order
     // What a vendor's pin file says, which its bytes do not hold as such:
-    // the pins' numbers and names and their alternates' names, and the
-    // alternates of every pin, each pin's together.
+    // the pins' numbers and names and their alternates' names.
     std::string names;
+    // The alternates of every pin, each pin's together.
     std::vector<pin_alternate> alternates;
     // A table's unit names in unit order, from unit 1; empty when it has no
     // unit column.
@@ -39,7 +40,19 @@ struct pin_list {
     // The longest pin argument in bytes, at least 4; in a numbered list the
     // number arguments count too.
     std::int64_t max_name_strlen = 4;
+    // The first line of a table that gives a pin alternates, 0 for none or
+    // a file of no lines.
+    std::size_t alternates_line = 0;
+    // A table's pins in the order of its lines, as places in `pins`; empty
+    // when that is the order of `pins`.
+    std::vector<std::uint32_t> line_order;
 };
+
+// Puts a pin's alternates in the order KiCad keeps them, by the name it
+// writes, in code-point order. The refusal of the first one, in the order
+// given, that KiCad would take for an earlier one or for the pin's own name.
+std::optional<failure> order_alternates(std::span<pin_alternate> alternates,
+                                        std::string_view pin_name);
 
 // Reads the pin list from position `start` on, either in order or as
 // number/name pairs, the numbers found under the scanning rule with the

@@ -75,10 +75,8 @@ bool holds_white(std::string_view text) {
 
 // ---- Columns
 
-enum class column : std::uint8_t { number, name, type, side, unit, shape, hidden };
-
-constexpr std::array<std::string_view, 7> column_words = {"number", "name",  "type",  "side",
-                                                          "unit",   "shape", "hidden"};
+using column = table_column;
+constexpr const auto& column_words = table_column_words;
 
 // The columns of a table's lines, field by field.
 struct columns {
@@ -286,11 +284,20 @@ struct table_reader {
     std::unordered_map<std::string_view, std::uint16_t> unit_of;
     std::size_t longest = 4;
     std::size_t line = 0;  // the line being read
+    // Where each pin's alternates end in list.alternates, in line order,
+    // when the table has the column.
+    std::vector<std::uint32_t> alternates_end;
+    // The line's own pin name and shape, which its alternates are held
+    // against whatever the order of the columns.
+    std::string_view own_name;
+    pin_shape own_shape = pin_shape::line;
 
     failure refuse(std::string what) const { return at_line(file, line, std::move(what)); }
 
     std::optional<failure> take_number(std::string_view text, std::uint32_t pin);
     std::optional<failure> take_unit(std::string_view text, pin_request& pin);
+    std::optional<failure> take_alternate(std::string_view text);
+    std::optional<failure> take_alternates(std::string_view text);
     std::optional<failure> take(column c, std::string_view text, std::uint32_t index);
     std::optional<failure> take_line(const fields& f);
     std::optional<failure> repeated_number(std::size_t up_to_line);
@@ -333,6 +340,52 @@ std::optional<failure> table_reader::take_unit(std::string_view text, pin_reques
     return std::nullopt;
 }
 
+// `text` up to its first ':', and in `rest` what follows that ':'.
+std::string_view up_to_colon(std::string_view text, std::string_view& rest) {
+    const std::size_t colon = text.find(':');
+    rest = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+    return text.substr(0, colon);
+}
+
+// One alternate, NAME[:type[:shape]], an empty part being the pin's own.
+std::optional<failure> table_reader::take_alternate(std::string_view text) {
+    std::string_view type_and_shape, shape;
+    const std::string_view name = up_to_colon(text, type_and_shape);
+    const std::string_view type = up_to_colon(type_and_shape, shape);
+    // KiCad drops an alternate without a name, and "~" is its word for none.
+    if (name.empty() || name == "~") return std::nullopt;
+    pin_alternate& alternate = list.alternates.emplace_back();
+    alternate.name = name;
+    alternate.shape = own_shape;
+    if (const std::optional<char> letter = pin_type(type))
+        alternate.type = *letter;
+    else
+        return refuse(message({"unknown pin type ", quoted(type), " of alternate ", name}));
+    if (shape.empty()) return std::nullopt;
+    if (const std::optional<pin_shape> named = shape_named(shape))
+        alternate.shape = *named;
+    else
+        return refuse(message({"unknown pin shape ", quoted(shape), " of alternate ", name}));
+    return std::nullopt;
+}
+
+// The alternates of a pin, between spaces, put in KiCad's order.
+std::optional<failure> table_reader::take_alternates(std::string_view text) {
+    const std::size_t first = list.alternates.size();
+    for (std::size_t begin = 0; begin < text.size();) {
+        const std::size_t end = std::min(text.find(' ', begin), text.size());
+        if (end > begin)
+            if (auto refused = take_alternate(text.substr(begin, end - begin))) return refused;
+        begin = end + 1;
+    }
+    const std::span<pin_alternate> taken = std::span<pin_alternate>(list.alternates).subspan(first);
+    if (std::optional<failure> refused = order_alternates(taken, own_name))
+        return refuse(std::move(refused->reason));
+    if (!taken.empty() && list.alternates_line == 0) list.alternates_line = line;
+    alternates_end.push_back(static_cast<std::uint32_t>(list.alternates.size()));
+    return std::nullopt;
+}
+
 std::optional<failure> table_reader::take(column c, std::string_view text, std::uint32_t index) {
     pin_request& pin = list.pins[index];
     switch (c) {
@@ -372,6 +425,8 @@ std::optional<failure> table_reader::take(column c, std::string_view text, std::
                 return std::nullopt;
             }
             return refuse("hidden must be yes or no: " + quoted(text));
+        case column::alternates:
+            return take_alternates(text);
     }
     return std::nullopt;
 }
@@ -384,6 +439,13 @@ std::optional<failure> table_reader::take_line(const fields& f) {
     const auto index = static_cast<std::uint32_t>(list.pins.size());
     list.pins.emplace_back();
     line_of.push_back(static_cast<std::uint32_t>(line));
+    own_name = {};
+    own_shape = pin_shape::line;
+    for (std::size_t i = 0; i < f.count; ++i) {
+        if (table.order[i] == column::name) own_name = f.field[i];
+        if (table.order[i] == column::shape && !f.field[i].empty())
+            own_shape = shape_named(f.field[i]).value_or(pin_shape::line);
+    }
     for (std::size_t i = 0; i < table.count; ++i)
         if (auto refused =
                 take(table.order[i], i < f.count ? f.field[i] : std::string_view(), index))
@@ -416,14 +478,19 @@ std::optional<failure> table_reader::repeated_number(std::size_t up_to_line) {
 }
 
 // Puts the pins of an all-decimal table in number order: the ones counted
-// by value, then the larger ones, which repeated_number() sorted.
+// by value, then the larger ones, which repeated_number() sorted. Each
+// line's place in that order goes to `line_order`.
 void in_number_order(std::vector<pin_request>& pins, std::vector<std::uint32_t>& by_value,
-                     const std::vector<std::uint32_t>& others) {
+                     const std::vector<std::uint32_t>& others,
+                     std::vector<std::uint32_t>& line_order) {
     std::size_t ranked = 0;
     for (std::size_t value = 1; value < by_value.size(); ++value)
         if (by_value[value] != 0) by_value[ranked++] = by_value[value] - 1;
     by_value.resize(ranked);
     by_value.insert(by_value.end(), others.begin(), others.end());
+    line_order.resize(by_value.size());
+    for (std::uint32_t place = 0; place < by_value.size(); ++place)
+        line_order[by_value[place]] = place;
     // by_value[r] is now the pin that goes to place r; each cycle of that
     // permutation moves round once, marking its places done.
     std::vector<std::uint32_t>& from = by_value;
@@ -445,7 +512,12 @@ void in_number_order(std::vector<pin_request>& pins, std::vector<std::uint32_t>&
 std::optional<failure> table_reader::finish() {
     if (list.pins.empty()) return rejection("no pins declared... use --help to get options");
     if (auto repeated = repeated_number(std::numeric_limits<std::size_t>::max())) return repeated;
-    if (all_decimal) in_number_order(list.pins, by_value, others);
+    if (!alternates_end.empty()) {
+        const std::span<const pin_alternate> all = list.alternates;
+        for (std::size_t i = 0, first = 0; i < list.pins.size(); first = alternates_end[i++])
+            list.pins[i].alternates = all.subspan(first, alternates_end[i] - first);
+    }
+    if (all_decimal) in_number_order(list.pins, by_value, others, list.line_order);
     list.max_name_strlen = static_cast<std::int64_t>(longest);
     return std::nullopt;
 }
@@ -480,7 +552,8 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     std::string_view line;
     for (table_lines lines{text}; lines.next(line);)
         if (!skipped(line)) ++line_count;
-    table_reader table{file, by_function, list, line_count, {}, {}, {}, {}, true, {}, 4, 0};
+    table_reader table{file, by_function, list, line_count,     {}, {}, {}, {}, true, {}, 4,
+                       0,    {},          {},   pin_shape::line};
     table.by_value.assign(table.line_count + 1, 0);
     table.line_of.reserve(table.line_count);
     list.pins.reserve(table.line_count);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -10,6 +11,22 @@
 #include "pins/pin_list.h"
 
 namespace pinwright {
+
+// The columns a table's header may name, in the order a printed table
+// gives them.
+enum class table_column : std::uint8_t {
+    number,
+    name,
+    type,
+    side,
+    shape,
+    hidden,
+    unit,
+    alternates
+};
+
+inline constexpr std::array<std::string_view, 8> table_column_words = {
+    "number", "name", "type", "side", "shape", "hidden", "unit", "alternates"};
 
 // Any text a library can hold as one pin number.
 bool is_pin_number(std::string_view text);

@@ -78,7 +78,11 @@ std::optional<failure> publish(std::string_view file, std::vector<vendor_pin>& p
         for (const std::string& alternate : pin.alternates)
             list.alternates.push_back(
                 {keep(list.names, alternate), alternate_type(alternate, pin.type)});
-        request.alternates = std::span(list.alternates).subspan(first, pin.alternates.size());
+        const std::span<pin_alternate> given =
+            std::span(list.alternates).subspan(first, pin.alternates.size());
+        if (std::optional<failure> refused = order_alternates(given, request.name))
+            return at_line(file, pin.line, std::move(refused->reason));
+        request.alternates = given;
         longest = std::max({longest, pin.number.size(), pin.name.size()});
     }
     list.max_name_strlen = static_cast<std::int64_t>(longest);

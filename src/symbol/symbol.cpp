@@ -55,6 +55,25 @@ std::vector<std::string_view> patterns(std::string_view filters) {
     return found;
 }
 
+// Each pin's alternates, in the symbol's own storage, an alternate without a
+// type taking the one the layout gave its pin. The layouts keep the
+// request's pins in its order, pin for pin.
+void add_alternates(const symbol_request& request, symbol& sym) {
+    std::size_t count = 0;
+    for (const pin_request& given : request.pins) count += given.alternates.size();
+    if (count == 0) return;
+    sym.alternates.reserve(count);
+    for (std::size_t i = 0; i < sym.pins.size(); ++i) {
+        const std::size_t first = sym.alternates.size();
+        for (pin_alternate alternate : request.pins[i].alternates) {
+            if (alternate.type == 0) alternate.type = sym.pins[i].type;
+            sym.alternates.push_back(alternate);
+        }
+        sym.pins[i].alternates = std::span<const pin_alternate>(sym.alternates)
+                                     .subspan(first, sym.alternates.size() - first);
+    }
+}
+
 }  // namespace
 
 std::optional<failure> build_symbol(const symbol_request& request, symbol& result) {
@@ -69,6 +88,7 @@ std::optional<failure> build_symbol(const symbol_request& request, symbol& resul
     result.description = request.texts.description;
     result.keywords = request.texts.keywords;
     result.footprint_filters = patterns(request.texts.footprint_filters);
+    add_alternates(request, result);
     return std::nullopt;
 }
 

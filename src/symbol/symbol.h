@@ -32,7 +32,9 @@ struct pin_request {
     pin_shape shape = pin_shape::line;
     bool hidden = false;
     std::uint16_t unit = 1;  // counted from 1, in symbol_request::unit_names
-    std::span<const pin_alternate> alternates = {};  // ordered as given; the writer writes them by name
+    // By name as KiCad keeps them; an alternate's type 0 is the pin's own,
+    // whatever the layout makes it.
+    std::span<const pin_alternate> alternates = {};
 };
 
 // The texts of a symbol's fields; empty ones are not given. They point at
@@ -97,7 +99,7 @@ struct symbol_pin {
     pin_shape shape = pin_shape::line;
     std::uint16_t unit = 1;
     bool visible = true;
-    std::span<const pin_alternate> alternates = {};  // ordered as given; the writer writes them by name
+    std::span<const pin_alternate> alternates = {};  // by name as KiCad keeps them, each typed
 };
 
 // One finished symbol: everything a library file says of it.
@@ -117,6 +119,9 @@ struct symbol {
     // In the order the request gives them: their numbers' order, or a
     // table's line order where its numbers are not all decimal.
     std::vector<symbol_pin> pins;
+    // The pins' alternates, each pin's a run of them, with the pin's own type
+    // where the request gave none.
+    std::vector<pin_alternate> alternates;
 };
 
 // Makes the symbol the request asks for, in its layout. A pin's type is the

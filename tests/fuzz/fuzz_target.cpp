@@ -15,7 +15,10 @@
 //     the names and the table were encoded;
 //   - a KiCad symbol is in the dialect of the library's version (or
 //     of --kicad_version for a new one), indented as the library's symbols;
-//   - status 1 leaves the folder exactly as it was.
+//   - status 1 leaves the folder exactly as it was;
+//   - --print_table leaves the folder as it was, and the table it prints,
+//     given in place of the run's own, makes the run without --print_table
+//     end as that run ends, with the same files.
 // The arguments end at one that is "=TABLE="; what follows it is the pin
 // table (or a vendor's pin file), both the file pins.csv and standard input.
 // Built with -fsanitize=fuzzer it is a libFuzzer target; the test suite also
@@ -411,6 +414,39 @@ void check_kicad_pins(const std::string& block) {
     }
 }
 
+// Each alternate is "(alternate "NAME" TYPE SHAPE)" on a line of its own,
+// in KiCad's order of names; their count.
+std::size_t check_kicad_alternates(const std::string& block) {
+    const std::string mark = "(alternate \"";
+    std::size_t found = 0;
+    std::string previous;
+    std::size_t previous_number = std::string::npos;
+    for (std::size_t at = block.find(mark); at != std::string::npos; at = block.find(mark, at + 1)) {
+        ++found;
+        std::size_t end = at + mark.size();
+        std::string name;
+        for (; end < block.size() && block[end] != '"'; ++end) name += block[end] == '\\' ? block[++end] : block[end];
+        const std::size_t line_end = std::min(block.find_first_of("\r\n", end), block.size());
+        const std::vector<std::string> rest = split(block.substr(end + 1, line_end - end - 1), ' ');
+        const auto& types = pinwright::electrical_types;
+        const auto& shapes = pinwright::pin_shapes;
+        const std::string shape = rest.size() == 3 && rest[2].ends_with(')')
+                                      ? rest[2].substr(0, rest[2].size() - 1) : std::string();
+        if (rest.size() != 3 || !rest[0].empty() ||
+            std::none_of(types.begin(), types.end(), [&](const auto& t) { return t.word == rest[1]; }) ||
+            std::none_of(shapes.begin(), shapes.end(), [&](const auto& s) { return s.word == shape; }))
+            fail("an alternate is malformed");
+        // A pin's alternates follow its number, in name order.
+        const std::size_t number = block.rfind("(number ", at);
+        if (number == std::string::npos) fail("an alternate before any pin's number");
+        if (number == previous_number && name <= previous) fail("alternates are out of KiCad's order");
+        if (name.empty() || name == "~") fail("an alternate without a name");
+        previous = name;
+        previous_number = number;
+    }
+    return found;
+}
+
 // What a symbol of each KiCad release looks like: its lines for no pins
 // and for each pin, and a token that the writers of this release up to
 // `last` write, and no other.
@@ -479,7 +515,8 @@ void check_kicad_addition(const std::string& old, const std::string& text,
         block = text.substr(begin, text.size() - 3 - begin);
     }
     const std::size_t lines = count(block, line_break) + 1;
-    std::size_t expected_lines = shape.lines + shape.lines_per_pin * static_cast<std::size_t>(pins);
+    std::size_t expected_lines = shape.lines + shape.lines_per_pin * static_cast<std::size_t>(pins) +
+                                 check_kicad_alternates(block);
     if (release < 8) expected_lines += 3 * extra;
     // Several units: a body of six lines in each unit's own sub-symbol, and
     // ki_locked's three, where one unit has its body in a common one.
@@ -528,10 +565,19 @@ std::string kicad_header(int release) {
            ")\n\t(generator \"pinwright\")\n\t(generator_version \"" + major_minor() + "\")\n";
 }
 
-void check_run(const std::vector<std::string>& args, const std::string& table,
+struct outcome {
+    int status;
+    std::string console;
+    std::string errors;
+    std::map<std::string, std::string> after;  // the folder's files
+};
+
+// One run in the folder as `seeded` has it, `table` its standard input.
+outcome run_in(const std::vector<std::string_view>& argv, const std::string& table,
                const std::map<std::string, std::string>& seeded) {
-    std::vector<std::string_view> argv{"pinwright"};
-    argv.insert(argv.end(), args.begin(), args.end());
+    for (const auto& [path, text] : folder_contents())
+        if (seeded.count(path) == 0) fs::remove(path);
+    for (const auto& [path, text] : seeded) std::ofstream(path, std::ios::binary) << text;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     std::FILE* in = std::tmpfile();
@@ -539,9 +585,44 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
     std::rewind(in);
     const int status = pinwright::run(argv, {out, err, in});
     std::fclose(in);
-    const std::string console = slurp(out);
-    const std::string errors = slurp(err);
-    const std::map<std::string, std::string> after = folder_contents();
+    std::string console = slurp(out);
+    std::string errors = slurp(err);
+    return {status, std::move(console), std::move(errors), folder_contents()};
+}
+
+// A table printed and given back in place of the file it came from (with
+// no --package, which only a vendor's file takes) makes the same library,
+// or the same refusal.
+void check_printed_table(const std::vector<std::string_view>& argv,
+                         const pinwright::found_options& found, std::string_view path,
+                         const std::string& printed,
+                         const std::map<std::string, std::string>& seeded) {
+    const std::string file = fs::path(path).lexically_normal().string();
+    if (path != "-" && seeded.count(file) == 0) return;
+    std::vector<int> dropped{found.at("--print_table")};
+    std::vector<std::string_view> without_flag = argv;
+    without_flag.erase(without_flag.begin() + dropped[0]);
+    if (const int package = found.at("--package"); package != 0)
+        dropped.insert(dropped.end(), {package, package + 1});
+    std::sort(dropped.rbegin(), dropped.rend());
+    std::vector<std::string_view> reading_back = argv;
+    for (const int at : dropped) reading_back.erase(reading_back.begin() + at);
+
+    const outcome first = run_in(without_flag, seeded.at("pins.csv"), seeded);
+    std::map<std::string, std::string> with_printed = seeded;
+    if (path != "-") with_printed[file] = printed;
+    outcome again =
+        run_in(reading_back, path == "-" ? printed : seeded.at("pins.csv"), with_printed);
+    if (path != "-") again.after[file] = seeded.at(file);
+    if (again.status != first.status || again.after != first.after)
+        fail("the printed table does not make what its file made:\n" + printed);
+}
+
+void check_run(const std::vector<std::string>& args, const std::string& table,
+               const std::map<std::string, std::string>& seeded) {
+    std::vector<std::string_view> argv{"pinwright"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto [status, console, errors, after] = run_in(argv, table, seeded);
 
     if (status == 1) {
         if (after != seeded) fail("a rejected run changed the folder");
@@ -557,7 +638,21 @@ void check_run(const std::vector<std::string>& args, const std::string& table,
 
     // The run's own reading of its options says what it was asked to do.
     pinwright::run_settings settings;
-    pinwright::read_options(argv, pinwright::find_options(argv), settings);
+    const pinwright::found_options found = pinwright::find_options(argv);
+    const pinwright::options_outcome options = pinwright::read_options(argv, found, settings);
+    if (settings.print_table) {
+        if (after != seeded) fail("--print_table changed the folder");
+        if (!errors.empty()) fail("--print_table wrote to standard error: " + errors);
+        // A warning stands before the table, as before any other output.
+        const std::string warning =
+            options.warning.empty() ? "" : std::string(options.warning) + "\n";
+        if (console.rfind(warning + "number,name", 0) != 0)
+            fail("--print_table printed no table: " + console);
+        if (settings.pin_table)
+            check_printed_table(argv, found, *settings.pin_table, console.substr(warning.size()),
+                                seeded);
+        return;
+    }
 
     // Without --quiet the console names the file and counts the pins.
     if (!settings.quiet && console.find("\nSaving library to: " + settings.libname + "\n") ==
@@ -626,7 +721,6 @@ std::optional<std::string> fuzz_check(const std::uint8_t* data, std::size_t size
     fs::current_path(folder);
     std::optional<std::string> broken;
     try {
-        for (const auto& [path, text] : seeded) std::ofstream(path, std::ios::binary) << text;
         check_run(args, table, seeded);
     } catch (const broken_promise& promise) {
         broken = promise.why;

@@ -175,7 +175,9 @@ TEST_F(shipped_libraries, of_kicad_7_to_10_get_symbols_in_their_own_dialect) {
         std::set<std::string> symbol_shapes;
         bool root = false;
         std::size_t top = std::string::npos;  // the indent of top-level symbols
-        for (const std::string& line : testing::lines_of(read_file(entry.path()))) {
+        for (std::string_view line : testing::lines_of(read_file(entry.path()))) {
+            // A library of CR LF line ends has lines of the same shapes.
+            if (line.ends_with('\r')) line.remove_suffix(1);
             const std::string shape = shape_of(line);
             shapes[release].insert(shape);
             const std::size_t depth = line.find_first_not_of(" \t");
@@ -219,7 +221,8 @@ TEST_F(shipped_libraries, of_kicad_7_to_10_get_symbols_in_their_own_dialect) {
         const std::size_t added = with_added.size() - original.size();
         ASSERT_EQ(with_added.substr(0, begin) + with_added.substr(begin + added), original);
         std::set<std::string> our_shapes;
-        for (const std::string& line : testing::lines_of(with_added.substr(begin, added))) {
+        for (std::string_view line : testing::lines_of(with_added.substr(begin, added))) {
+            if (line.ends_with('\r')) line.remove_suffix(1);
             EXPECT_TRUE(shapes[release].count(shape_of(line))) << line;
             our_shapes.insert(shape_of(line));
         }

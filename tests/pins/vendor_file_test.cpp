@@ -196,8 +196,8 @@ TEST_F(vendor_file, st_pins_are_named_and_typed_as_kicad_draws_them) {
                   "20 VSSA W",
                   "21 VREF+ B",
                   "24 OSC_OUT I",
-                  "68 PA9/PA11 B TIM1_CH2:B USART1_TX:O USART1_CTS:B USART6_RXD2:I",
-                  "77 PA15 B SPI3_NSS:B UART4_RX:I I2S3_WS:B",
+                  "68 PA9/PA11 B TIM1_CH2:B USART1_CTS:B USART1_TX:O USART6_RXD2:I",
+                  "77 PA15 B I2S3_WS:B SPI3_NSS:B UART4_RX:I",
                   "94 BOOT0 I",
                   "95 PF11 B",
                   "96 NC N",
@@ -218,7 +218,7 @@ TEST_F(vendor_file, st_balls_stand_in_file_order) {
 TEST_F(vendor_file, atdf_pads_are_typed_and_given_their_peripherals_signals) {
     EXPECT_EQ(pins(atdf_text, "TQFP32"),
               (std::vector<std::string>{
-                  "1 PD3 B PCINT19:B INT1:B",
+                  "1 PD3 B INT1:B PCINT19:B",
                   "2 PD4 B T:B",
                   "3 GND W",
                   "4 VCC W",
@@ -353,15 +353,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(vendor_file, is_known_by_its_content_not_its_name) {
     write_file("pins.csv", st_text);
     write_file("part.xml", "1,A\n2,B\n");
+    // The vendors' files give alternates, which need a .kicad_sym.
     for (const char* file : {"pins.csv", "part.xml"}) {
-        const testing::run_result result = run_program({"--quiet", "--pins", file});
-        EXPECT_EQ(result.status, 0) << file << result.out;
+        const testing::run_result result =
+            run_program({"--quiet", "--library", "out.kicad_sym", "--pins", file});
+        EXPECT_EQ(result.status, 0) << file << ": " << result.out;
     }
     write_file("part.xml", "\xEF\xBB\xBF" + atdf_text);
-    const testing::run_result result =
-        run_program({"--quiet", "--pins", "part.xml", "--package", "ATmega328P-AU"});
+    const testing::run_result result = run_program({"--quiet", "--library", "out.kicad_sym",
+                                                    "--pins", "part.xml", "--package",
+                                                    "ATmega328P-AU"});
     EXPECT_EQ(result.status, 0) << result.out;
-    EXPECT_NE(read_file("output.lib").find("X PD1 31 "), std::string::npos);
+    EXPECT_NE(read_file("out.kicad_sym").find("(name \"PD1\""), std::string::npos);
+    const testing::run_result legacy =
+        run_program({"--quiet", "--pins", "part.xml", "--package", "ATmega328P-AU"});
+    EXPECT_EQ(legacy.status, 1);
+    EXPECT_EQ(legacy.out, "part.xml: alternates need a .kicad_sym library\n");
 }
 
 }  // namespace

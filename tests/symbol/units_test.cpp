@@ -184,6 +184,23 @@ TEST(sides, override_the_block_rules) {
     EXPECT_GT(y(3), y(4));
 }
 
+// The top and bottom edges stack their supplies apart: a VCC sent to the
+// bottom is a pin of its own there, not one hidden in the top VCC's stack,
+// and each edge's second VCC joins its own edge's first.
+TEST(sides, stack_each_edge_by_itself) {
+    drawn_table drawn;
+    draw("number,name,type,side\n1,VCC,power_in,\n2,VCC,power_in,bottom\n3,A,input,\n"
+         "4,VCC,power_in,top\n5,VCC,power_in,bottom\n",
+         drawn);
+    ASSERT_TRUE(drawn.sym);
+    const symbol& sym = *drawn.sym;
+    EXPECT_EQ(edges(sym, 1), "1:T 2:B 3:L ");
+    const auto at = [&](std::size_t i) { return std::pair(sym.pins[i - 1].at.x, sym.pins[i - 1].at.y); };
+    EXPECT_EQ(at(4), at(1));
+    EXPECT_EQ(at(5), at(2));
+    EXPECT_EQ(sym.pins[1].type, 'W');
+}
+
 // The hidden column holds for every pin but the ones a stack decides: the
 // first of a stack shows, the others are hidden.
 TEST(hidden, gives_way_to_the_stacking_rule) {
