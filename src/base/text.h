@@ -1,10 +1,33 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace pinwright {
+
+// Copies `text` to `at` and returns the end. The short texts that make up
+// most of a pin line go by two fixed-size moves, which stay inline, rather
+// than a call to memcpy; no byte outside `text` is read.
+inline char* put_text(char* at, std::string_view text) {
+    const std::size_t n = text.size();
+    const char* from = text.data();
+    if (n > 16) {
+        std::memcpy(at, from, n);
+    } else if (n >= 8) {
+        std::memcpy(at, from, 8);
+        std::memcpy(at + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(at, from, 4);
+        std::memcpy(at + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+        at[0] = from[0];
+        at[n / 2] = from[n / 2];
+        at[n - 1] = from[n - 1];
+    }
+    return at + n;
+}
 
 // ASCII-only case folding, as strcasecmp does in the C locale, so a UTF-8
 // byte never matches an ASCII one by accident. Inline, as every scan calls

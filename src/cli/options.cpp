@@ -251,8 +251,7 @@ found_options find_options(arguments args) {
     found_options found;
     constexpr int unseen = -1;
     found.positions.fill(unseen);
-    for_each_compared(args, valued_words, [&](int i) {
-        if (!begins_as_option(args[i])) return;
+    for_each_option_word(args, valued_words, [&](int i) {
         bool known = false;
         for (std::size_t k = 0; k < std::size(options); ++k) {
             if (!equals_ignore_case(args[i], options[k].word)) continue;

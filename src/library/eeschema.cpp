@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/text.h"
 #include "library/decimal.h"
 #include "symbol/pin_types.h"
 
@@ -93,10 +94,7 @@ void write_header(text_sink& out, const symbol& sym) {
     write_def(out, sym);
 }
 
-char* put(char* at, std::string_view text) {
-    std::memcpy(at, text.data(), text.size());
-    return at + text.size();
-}
+char* put(char* at, std::string_view text) { return put_text(at, text); }
 
 char* put(char* at, std::int32_t value) { return write_decimal(at, value); }
 

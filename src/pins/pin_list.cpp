@@ -1,7 +1,6 @@
 #include "pins/pin_list.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 
 #include "base/text.h"
@@ -17,21 +16,43 @@ std::int64_t longest(arguments pin_args) {
     return static_cast<std::int64_t>(most);
 }
 
-// Room for "1", "2", ... "count" one after the other, so that views into
-// the text stay put while it is filled.
-void reserve_numbers(std::size_t count, std::string& text) {
-    std::size_t size = 0;
-    for (std::size_t digits = 1, first = 1; first <= count; ++digits, first *= 10)
-        size += digits * (std::min(count, first * 10 - 1) - first + 1);
-    text.reserve(size);
-}
+// The texts "1", "2", ... "count" one after the other in `text`, which holds
+// them all from the start, so that views into it stay put. Each number is
+// the one before it turned on as an odometer turns, which costs a copy of
+// its digits and no division.
+class pin_numbers {
+public:
+    pin_numbers(std::size_t count, std::string& text) : text_(text) {
+        std::size_t size = 0;
+        for (std::size_t digits = 1, first = 1; first <= count; ++digits, first *= 10)
+            size += digits * (std::min(count, first * 10 - 1) - first + 1);
+        text_.assign(size, '\0');
+    }
 
-std::string_view append_number(std::size_t number, std::string& text) {
-    const std::size_t at = text.size();
-    char digits[20];
-    const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    text.append(digits, static_cast<std::size_t>(end - digits));
-    return {text.data() + at, text.size() - at};
+    std::string_view next() {
+        char* digit = digits_ + sizeof digits_;
+        while (*--digit == '9') *digit = '0';
+        if (digit < first_) first_ = digit;  // a new leading digit, 0 till now
+        ++*digit;
+        const auto length = static_cast<std::size_t>(digits_ + sizeof digits_ - first_);
+        char* at = text_.data() + used_;
+        used_ = static_cast<std::size_t>(put_text(at, {first_, length}) - text_.data());
+        return {at, length};
+    }
+
+private:
+    std::string& text_;
+    std::size_t used_ = 0;
+    char digits_[20] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
+                        '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+    char* first_ = digits_ + sizeof digits_ - 1;  // "0" before the first turn
+};
+
+// Most names are printable ASCII, which check_pin_name() always passes.
+bool plain_name(std::string_view name) {
+    for (char c : name)
+        if (static_cast<unsigned char>(c) - 0x21u >= 0x5Eu) return false;
+    return true;
 }
 
 }  // namespace
@@ -97,12 +118,13 @@ std::optional<failure> read_pin_list(arguments args, int start, valued_options v
     const std::size_t count = numbered ? given / 2 : given;
     if (numbered && count * 2 != given) return rejection("Not all pins declared..");
 
-    reserve_numbers(count, list.numbers);
+    pin_numbers numbers(count, list.numbers);
     list.pins.reserve(count);
     if (!numbered) {
         for (std::size_t i = 0; i < count; ++i) {
-            if (std::optional<failure> refusal = check_pin_name(pin_args[i])) return refusal;
-            list.pins.push_back({append_number(i + 1, list.numbers), pin_args[i]});
+            if (!plain_name(pin_args[i]))
+                if (std::optional<failure> refusal = check_pin_name(pin_args[i])) return refusal;
+            list.pins.push_back({numbers.next(), pin_args[i]});
         }
         return std::nullopt;
     }
@@ -114,8 +136,9 @@ std::optional<failure> read_pin_list(arguments args, int start, valued_options v
         if (k == 0 || k + 1 >= argc)
             return rejection("Cannot find pin number: " + std::to_string(i) + "\nAborting...");
         const std::string_view name = args[static_cast<std::size_t>(k) + 1];
-        if (std::optional<failure> refusal = check_pin_name(name)) return refusal;
-        list.pins.push_back({append_number(i, list.numbers), name});
+        if (!plain_name(name))
+            if (std::optional<failure> refusal = check_pin_name(name)) return refusal;
+        list.pins.push_back({numbers.next(), name});
     }
     return std::nullopt;
 }

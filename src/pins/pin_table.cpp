@@ -265,6 +265,49 @@ std::optional<bool> pin_hidden(std::string_view field) {
 
 // ---- The table
 
+// The pins of the numbers that are not counted by value, each found by a
+// hash of its text, so a number given twice is caught on its second line:
+// open addressing, at most half full, grown by doubling.
+class number_set {
+public:
+    // The pin that already has `pin`'s number, or nothing after taking it in.
+    std::optional<std::uint32_t> insert(std::uint32_t pin, const std::vector<pin_request>& pins) {
+        if (2 * (count_ + 1) > slots_.size()) grow(pins);
+        const std::string_view number = pins[pin].number;
+        for (std::size_t at = hash(number);; ++at) {
+            std::uint32_t& slot = slots_[at & (slots_.size() - 1)];
+            if (slot == 0) {
+                slot = pin + 1;
+                ++count_;
+                return std::nullopt;
+            }
+            if (pins[slot - 1].number == number) return slot - 1;
+        }
+    }
+
+private:
+    // FNV-1a.
+    static std::size_t hash(std::string_view text) {
+        std::uint64_t h = 0xcbf29ce484222325u;
+        for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+        return static_cast<std::size_t>(h ^ h >> 32);
+    }
+
+    void grow(const std::vector<pin_request>& pins) {
+        std::vector<std::uint32_t> old(std::max<std::size_t>(16, 2 * slots_.size()), 0);
+        old.swap(slots_);
+        for (const std::uint32_t slot : old) {
+            if (slot == 0) continue;
+            std::size_t at = hash(pins[slot - 1].number);
+            while (slots_[at & (slots_.size() - 1)] != 0) ++at;
+            slots_[at & (slots_.size() - 1)] = slot;
+        }
+    }
+
+    std::vector<std::uint32_t> slots_;  // 1 + a pin, 0 for none
+    std::size_t count_ = 0;
+};
+
 // Everything known of the table while its lines are read. Pins are kept in
 // line order; their number order comes at the end, from the decimal ones'
 // values.
@@ -276,10 +319,11 @@ struct table_reader {
     columns table;
     // A number's value beyond the line count can never be a pin of a table
     // numbered 1..N, but must still be caught when given twice; such numbers
-    // and the text ones are compared by sorting at the end.
+    // and the text ones are compared by their text.
     std::vector<std::uint32_t> by_value;  // 1 + the pin of each decimal up to line_count
     std::vector<std::uint32_t> line_of;   // each pin's line
     std::vector<std::uint32_t> others;    // the pins of the other numbers
+    number_set other_numbers;
     bool all_decimal = true;
     std::unordered_map<std::string_view, std::uint16_t> unit_of;
     std::size_t longest = 4;
@@ -300,7 +344,7 @@ struct table_reader {
     std::optional<failure> take_alternates(std::string_view text);
     std::optional<failure> take(column c, std::string_view text, std::uint32_t index);
     std::optional<failure> take_line(const fields& f);
-    std::optional<failure> repeated_number(std::size_t up_to_line);
+    failure given_twice(std::string_view number, std::uint32_t first) const;
     std::optional<failure> finish();
 };
 
@@ -309,15 +353,20 @@ std::optional<failure> table_reader::take_number(std::string_view text, std::uin
     const std::uint64_t value = decimal_value(text);
     if (value == 0) all_decimal = false;
     if (value == 0 || value > line_count) {
+        if (const std::optional<std::uint32_t> first = other_numbers.insert(pin, list.pins))
+            return given_twice(text, *first);
         others.push_back(pin);
         return std::nullopt;
     }
     std::uint32_t& first = by_value[static_cast<std::size_t>(value)];
-    if (first != 0)
-        return refuse(message({"pin number ", text, " given twice (first on line ",
-                               std::to_string(line_of[first - 1]), ")"}));
+    if (first != 0) return given_twice(text, first - 1);
     first = pin + 1;
     return std::nullopt;
+}
+
+failure table_reader::given_twice(std::string_view number, std::uint32_t first) const {
+    return refuse(message({"pin number ", number, " given twice (first on line ",
+                           std::to_string(line_of[first]), ")"}));
 }
 
 std::optional<failure> table_reader::take_unit(std::string_view text, pin_request& pin) {
@@ -455,34 +504,15 @@ std::optional<failure> table_reader::take_line(const fields& f) {
     return std::nullopt;
 }
 
-// The first line, up to `up_to_line`, that repeats a number of the others,
-// which this leaves sorted by number (shorter first, so decimals by value)
-// and line.
-std::optional<failure> table_reader::repeated_number(std::size_t up_to_line) {
-    const std::vector<pin_request>& pins = list.pins;
+// Puts the pins of an all-decimal table in number order: the ones counted
+// by value, then the larger ones, by value: shorter first, then as text.
+// Each line's place in that order goes to `line_order`.
+void in_number_order(std::vector<pin_request>& pins, std::vector<std::uint32_t>& by_value,
+                     std::vector<std::uint32_t>& others, std::vector<std::uint32_t>& line_order) {
     std::sort(others.begin(), others.end(), [&](std::uint32_t a, std::uint32_t b) {
         const std::string_view x = pins[a].number, y = pins[b].number;
-        if (x.size() != y.size()) return x.size() < y.size();
-        return x != y ? x < y : a < b;
+        return x.size() != y.size() ? x.size() < y.size() : x < y;
     });
-    std::optional<std::size_t> at;
-    for (std::size_t k = 1; k < others.size(); ++k) {
-        if (pins[others[k]].number != pins[others[k - 1]].number) continue;
-        if (k >= 2 && pins[others[k - 2]].number == pins[others[k]].number) continue;
-        if (!at || line_of[others[k]] < line_of[others[*at]]) at = k;
-    }
-    if (!at || line_of[others[*at]] > up_to_line) return std::nullopt;
-    return at_line(file, line_of[others[*at]],
-                   message({"pin number ", pins[others[*at]].number, " given twice (first on line ",
-                            std::to_string(line_of[others[*at - 1]]), ")"}));
-}
-
-// Puts the pins of an all-decimal table in number order: the ones counted
-// by value, then the larger ones, which repeated_number() sorted. Each
-// line's place in that order goes to `line_order`.
-void in_number_order(std::vector<pin_request>& pins, std::vector<std::uint32_t>& by_value,
-                     const std::vector<std::uint32_t>& others,
-                     std::vector<std::uint32_t>& line_order) {
     std::size_t ranked = 0;
     for (std::size_t value = 1; value < by_value.size(); ++value)
         if (by_value[value] != 0) by_value[ranked++] = by_value[value] - 1;
@@ -511,7 +541,6 @@ void in_number_order(std::vector<pin_request>& pins, std::vector<std::uint32_t>&
 
 std::optional<failure> table_reader::finish() {
     if (list.pins.empty()) return rejection("no pins declared... use --help to get options");
-    if (auto repeated = repeated_number(std::numeric_limits<std::size_t>::max())) return repeated;
     if (!alternates_end.empty()) {
         const std::span<const pin_alternate> all = list.alternates;
         for (std::size_t i = 0, first = 0; i < list.pins.size(); first = alternates_end[i++])
@@ -552,8 +581,8 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     std::string_view line;
     for (table_lines lines{text}; lines.next(line);)
         if (!skipped(line)) ++line_count;
-    table_reader table{file, by_function, list, line_count,     {}, {}, {}, {}, true, {}, 4,
-                       0,    {},          {},   pin_shape::line};
+    table_reader table{file, by_function, list, line_count, {}, {}, {}, {},
+                       {},   true,        {},   4,          0,  {}, {}, pin_shape::line};
     table.by_value.assign(table.line_count + 1, 0);
     table.line_of.reserve(table.line_count);
     list.pins.reserve(table.line_count);
@@ -579,10 +608,7 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
             }
         }
 
-        if (std::optional<failure> refused = table.take_line(f)) {
-            if (auto repeated = table.repeated_number(number)) return repeated;
-            return refused;
-        }
+        if (std::optional<failure> refused = table.take_line(f)) return refused;
     }
     return table.finish();
 }

@@ -6,23 +6,6 @@ namespace pinwright {
 
 namespace {
 
-// Walks the positions the rule compares, in order.
-template <class Visit>
-void scan(arguments args, valued_options valued, Visit visit) {
-    const int argc = static_cast<int>(args.size());
-    for (int i = 0; i < argc; ++i) {
-        visit(i);
-        // The values of the options that take one are stepped over, in
-        // table order, each test at the possibly advanced position: a device
-        // name of "--type" steps over the argument after it as well, and so
-        // on down the chain.
-        for (const std::string_view word : valued) {
-            if (i >= argc || !begins_as_option(args[i])) break;
-            if (equals_ignore_case(args[i], word)) ++i;
-        }
-    }
-}
-
 // The pin number whose decimal text is exactly `text`, or 0. Digits have no
 // case, so exact equality is what the case-insensitive match would see.
 int canonical_number(std::string_view text, int count) {
@@ -37,15 +20,17 @@ int canonical_number(std::string_view text, int count) {
 
 }  // namespace
 
-void for_each_compared(arguments args, valued_options valued,
-                       const std::function<void(int)>& visit) {
-    scan(args, valued, visit);
+void for_each_option_word(arguments args, valued_options valued,
+                          const std::function<void(int)>& visit) {
+    for_each_compared(args, valued, [&](int i) {
+        if (begins_as_option(args[i])) visit(i);
+    });
 }
 
 std::vector<int> number_positions(arguments args, valued_options valued, int count) {
     constexpr int unseen = -1;
     std::vector<int> first(static_cast<std::size_t>(count) + 1, unseen);
-    scan(args, valued, [&](int i) {
+    for_each_compared(args, valued, [&](int i) {
         int n = canonical_number(args[i], count);
         if (n != 0 && first[n] == unseen) first[n] = i;
     });

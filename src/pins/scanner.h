@@ -28,8 +28,25 @@ using valued_options = std::span<const std::string_view>;
 // (in the option table's order, each test at the possibly advanced
 // position), so a device name, layout keyword or path never reads as an
 // option or a pin number.
-void for_each_compared(arguments args, valued_options valued,
-                       const std::function<void(int)>& visit);
+template <class Visit>
+void for_each_compared(arguments args, valued_options valued, Visit visit) {
+    const int argc = static_cast<int>(args.size());
+    for (int i = 0; i < argc; ++i) {
+        visit(i);
+        if (!begins_as_option(args[i])) continue;
+        // A device name of "--type" steps over the argument after it as
+        // well, and so on down the chain.
+        for (const std::string_view word : valued) {
+            if (i >= argc || !begins_as_option(args[i])) break;
+            if (equals_ignore_case(args[i], word)) ++i;
+        }
+    }
+}
+
+// The same for the positions whose argument begins as an option word does;
+// the others, mostly pins, are passed by without a call.
+void for_each_option_word(arguments args, valued_options valued,
+                          const std::function<void(int)>& visit);
 
 // For every pin number 1..count, the first position the rule compares that
 // holds its decimal text, found in one pass instead of one scan per number.

@@ -28,5 +28,19 @@ TEST(utf8_text, is_told_from_other_bytes_at_every_place) {
     EXPECT_TRUE(is_utf8(""));
 }
 
+// Every length through each way of copying, and the bytes around the copy
+// left alone.
+TEST(putting_text, copies_every_length_and_no_more) {
+    const std::string source = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH";
+    for (std::size_t n = 0; n <= 40; ++n) {
+        std::string buffer(50, '#');
+        const char* end = put_text(buffer.data() + 1, std::string_view(source).substr(3, n));
+        EXPECT_EQ(end, buffer.data() + 1 + n);
+        std::string expected(1, '#');
+        expected.append(source, 3, n).append(49 - n, '#');
+        EXPECT_EQ(buffer, expected) << n;
+    }
+}
+
 }  // namespace
 }  // namespace pinwright

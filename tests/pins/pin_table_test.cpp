@@ -170,6 +170,13 @@ struct refusal_case {
 
 void PrintTo(const refusal_case& c, std::ostream* os) { *os << c.label; }
 
+// Lines "P1,n" to "P<count>,n".
+std::string text_numbers(int count) {
+    std::string lines;
+    for (int i = 1; i <= count; ++i) lines.append(1, 'P').append(std::to_string(i)).append(",n\n");
+    return lines;
+}
+
 class refusing_a_table : public testing::scratch_folder,
                          public ::testing::WithParamInterface<refusal_case> {};
 
@@ -217,6 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "t.csv line 4: pin number EP given twice (first on line 2)"},
         refusal_case{"text_given_three_times", "A1,a\nA1,b\nA1,c\n",
                      "t.csv line 2: pin number A1 given twice (first on line 1)"},
+        // Numbers met before the set of them grew several times over.
+        refusal_case{"text_given_twice_among_many", text_numbers(40) + "P3,x\n",
+                     "t.csv line 41: pin number P3 given twice (first on line 3)"},
         // Numbers differ as text: "01" is not "1".
         refusal_case{"zero_padded_twice", "01,a\n1,b\n01,c\n",
                      "t.csv line 3: pin number 01 given twice (first on line 1)"},
