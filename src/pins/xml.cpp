@@ -16,13 +16,12 @@ struct xml_reader {
     const xml_visitor& visit;
     std::vector<std::string> open;  // the names of the elements not yet closed
     std::vector<xml_attribute> attributes;
-    std::optional<std::string> refusal;
-    std::size_t refused_line = 0;
+    std::optional<failure> refusal;
     std::exception_ptr thrown;  // must not unwind through expat's C frames
 
-    void refuse(std::string reason, std::size_t line) {
-        refusal = std::move(reason);
-        refused_line = line;
+    void refuse(failure why, std::size_t line) {
+        why.line = line;
+        refusal = std::move(why);
         XML_StopParser(parser, XML_FALSE);
     }
     std::size_t line() const { return XML_GetCurrentLineNumber(parser); }
@@ -36,7 +35,7 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attribu
         for (const XML_Char** a = attributes; *a != nullptr; a += 2)
             reader.attributes.push_back({a[0], a[1]});
         const xml_element element{name, reader.attributes, reader.open, reader.line()};
-        std::optional<std::string> refused = reader.visit(element);
+        std::optional<failure> refused = reader.visit(element);
         // Pushed even when refused: expat may still close the element.
         reader.open.emplace_back(name);
         if (refused) reader.refuse(std::move(*refused), element.line);
@@ -52,7 +51,7 @@ void XMLCALL on_end(void* data, const XML_Char*) {
 }
 
 void refuse_declaration(xml_reader& reader) {
-    reader.refuse("not a plain XML file", reader.line());
+    reader.refuse(rejection("not a plain XML file"), reader.line());
 }
 
 void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
@@ -81,7 +80,7 @@ std::optional<failure> read_xml(std::string_view file, std::string_view text,
     const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr),
                                                                          XML_ParserFree);
     if (!parser) throw std::bad_alloc();
-    xml_reader reader{parser.get(), visit, {}, {}, {}, 0, {}};
+    xml_reader reader{parser.get(), visit, {}, {}, {}, {}};
     XML_SetUserData(parser.get(), &reader);
     XML_SetElementHandler(parser.get(), on_start, on_end);
     XML_SetStartDoctypeDeclHandler(parser.get(), on_doctype);
@@ -99,7 +98,10 @@ std::optional<failure> read_xml(std::string_view file, std::string_view text,
         if (last) break;
     }
     if (reader.thrown) std::rethrow_exception(reader.thrown);
-    if (reader.refusal) return at_line(file, reader.refused_line, std::move(*reader.refusal));
+    if (reader.refusal) {
+        reader.refusal->file = file;
+        return reader.refusal;
+    }
     if (status != XML_STATUS_OK)
         return at_line(file, reader.line(),
                        std::string("not XML: ") + XML_ErrorString(XML_GetErrorCode(parser.get())));
