@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/memory.h"
 #include "base/text.h"
 #include "library/kicad_sym.h"
 
@@ -118,7 +119,7 @@ std::optional<failure> read_pin_list(arguments args, int start, pin_list& list) 
     if (numbered && count * 2 != given) return rejection("Not all pins declared..");
 
     pin_numbers numbers(count, list.numbers);
-    list.pins.reserve(count);
+    reserve_large(list.pins, count);
     if (!numbered) {
         for (std::size_t i = 0; i < count; ++i) {
             if (!plain_name(pin_args[i]))
