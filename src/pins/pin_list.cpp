@@ -49,13 +49,6 @@ private:
     char* first_ = digits_ + sizeof digits_ - 1;  // "0" before the first turn
 };
 
-// Most names are printable ASCII, which check_pin_name() always passes.
-bool plain_name(std::string_view name) {
-    for (char c : name)
-        if (static_cast<unsigned char>(c) - 0x21u >= 0x5Eu) return false;
-    return true;
-}
-
 }  // namespace
 
 std::optional<failure> check_pin_name(std::string_view name) {
@@ -122,7 +115,7 @@ std::optional<failure> read_pin_list(arguments args, int start, pin_list& list) 
     reserve_large(list.pins, count);
     if (!numbered) {
         for (std::size_t i = 0; i < count; ++i) {
-            if (!plain_name(pin_args[i]))
+            if (!plain_pin_name(pin_args[i]))
                 if (std::optional<failure> refusal = check_pin_name(pin_args[i])) return refusal;
             list.pins.push_back({numbers.next(), pin_args[i]});
         }
@@ -136,7 +129,7 @@ std::optional<failure> read_pin_list(arguments args, int start, pin_list& list) 
         if (k == 0 || k + 1 >= argc)
             return rejection("Cannot find pin number: " + std::to_string(i) + "\nAborting...");
         const std::string_view name = args[static_cast<std::size_t>(k) + 1];
-        if (!plain_name(name))
+        if (!plain_pin_name(name))
             if (std::optional<failure> refusal = check_pin_name(name)) return refusal;
         list.pins.push_back({numbers.next(), name});
     }

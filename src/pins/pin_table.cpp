@@ -443,8 +443,9 @@ std::optional<failure> table_reader::take(column c, std::string_view text, std::
             pin.number = text;
             return take_number(text, index);
         case column::name:
-            if (std::optional<failure> refusal = check_pin_name(text))
-                return refuse(std::move(refusal->reason));
+            if (!plain_pin_name(text))
+                if (std::optional<failure> refusal = check_pin_name(text))
+                    return refuse(std::move(refusal->reason));
             pin.name = text;
             return std::nullopt;
         case column::type:
