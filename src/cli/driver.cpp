@@ -105,7 +105,7 @@ int run_checked(arguments args, messages& io) {
             settings.pin_table
                 ? read_pin_file(io.in(), *settings.pin_table, settings.type == symbol_layout::BLOCK,
                                 settings.package, pins)
-                : read_pin_list(args, settings.start, pins))
+                : read_pin_list(args, settings.start, options_with_values(), pins))
         return report(io, *refused);
     if (settings.print_table) {
         io.print(pin_table_text(pins));

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/scanner.h"
+#include "pins/scanner.h"
 
 namespace pinwright {
 

@@ -219,11 +219,27 @@ constexpr option options[] = {
 
 static_assert(std::size(options) <= std::tuple_size_v<decltype(found_options::positions)>);
 
+constexpr std::size_t valued_count = [] {
+    std::size_t count = 0;
+    for (const option& o : options) count += o.takes_value ? 1 : 0;
+    return count;
+}();
+
+constexpr std::array<std::string_view, valued_count> valued_words = [] {
+    std::array<std::string_view, valued_count> words{};
+    std::size_t k = 0;
+    for (const option& o : options)
+        if (o.takes_value) words[k++] = o.word;
+    return words;
+}();
+
 }  // namespace
 
 const std::string_view version_line = "pinwright " PINWRIGHT_VERSION "\n";
 
 std::span<const option> option_table() { return options; }
+
+valued_options options_with_values() { return valued_words; }
 
 int found_options::at(std::string_view word) const {
     for (std::size_t k = 0; k < std::size(options); ++k)
@@ -235,7 +251,7 @@ found_options find_options(arguments args) {
     found_options found;
     constexpr int unseen = -1;
     found.positions.fill(unseen);
-    for_each_option_word(args, [&](int i) {
+    for_each_option_word(args, valued_words, [&](int i) {
         bool known = false;
         for (std::size_t k = 0; k < std::size(options); ++k) {
             if (!equals_ignore_case(args[i], options[k].word)) continue;

@@ -10,7 +10,7 @@
 #include "base/failure.h"
 #include "base/text.h"
 #include "cli/run_settings.h"
-#include "cli/scanner.h"
+#include "pins/scanner.h"
 
 namespace pinwright {
 
@@ -39,6 +39,9 @@ struct option {
 };
 
 std::span<const option> option_table();
+
+// The words of the table's options that take a value, in table order.
+valued_options options_with_values();
 
 // Where each option word of the table first stands (0 for nowhere), and the
 // first other argument the scan compares that begins with "--".

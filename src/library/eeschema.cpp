@@ -86,8 +86,6 @@ void write_pins(text_sink& out, const symbol& sym) {
     for (const symbol_pin& pin : sym.pins) draw_pin(out, pin);
 }
 
-}  // namespace
-
 void write_header(text_sink& out, const symbol& sym) {
     // The date is part of the format's fixed first line, not the run's date.
     out << "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06";
@@ -95,8 +93,6 @@ void write_header(text_sink& out, const symbol& sym) {
     write_comment(out, sym.name);
     write_def(out, sym);
 }
-
-namespace {
 
 char* put(char* at, std::string_view text) { return put_text(at, text); }
 
@@ -144,12 +140,16 @@ void draw_pin(text_sink& out, const symbol_pin& pin) {
     out.commit(out.end_line(at));
 }
 
+namespace {
+
 void write_trailer(text_sink& out) {
     for (std::string_view line : {"ENDDRAW", "ENDDEF", "#", "#End Library"}) {
         out << line;
         out.end_line();
     }
 }
+
+}  // namespace
 
 void write_library(text_sink& out, const symbol& sym) {
     write_header(out, sym);
@@ -199,83 +199,114 @@ failure refusal(std::string_view why, std::size_t line = 0) {
     return failure{failure_kind::cannot_add, std::string(why), {}, line};
 }
 
-}  // namespace
+// One symbol's lines, from its DEF on.
+struct def_block {
+    std::size_t line = 0;   // of its DEF, counted from 1
+    std::size_t begin = 0;  // of its DEF line
+    bool named = false;     // it is the symbol of this name
+    bool aliased = false;   // an ALIAS line of it lists the name
+    std::string_view name;
+};
 
-std::optional<failure> find_legacy_place(std::string_view library, std::string_view name,
-                                             splice& at) {
-    if (!library.starts_with("EESchema-LIBRARY Version ")) return refusal("not an EESchema symbol library");
-    at = {};
-
-    struct block {
-        std::size_t line = 0;   // of its DEF, counted from 1
-        std::size_t begin = 0;  // of its DEF line
-        bool named = false;     // it is the symbol of this name
-        bool aliased = false;   // an ALIAS line of it lists the name
-        std::string_view name;
-    };
-    std::optional<block> open;
+// What the scan of a legacy library learns, line by line.
+struct legacy_scan {
+    std::string_view name;
+    splice& at;
+    std::optional<def_block> open;
     bool placed = false;
     std::optional<std::size_t> end_library;  // where the "#End Library" line starts
     std::optional<std::size_t> after_last;   // just past the last ENDDEF line
     bool last_unterminated = false;          // that line ends the file without a line feed
 
+    std::optional<failure> take_def(std::string_view line, std::size_t number, std::size_t begin);
+    std::optional<failure> take_enddef(std::string_view line, std::size_t number, std::size_t end,
+                                       bool terminated);
+    // Line `number`, which starts at `begin` and ends at `end`.
+    std::optional<failure> take(std::string_view line, std::size_t number, std::size_t begin,
+                                std::size_t end, bool terminated);
+};
+
+std::optional<failure> legacy_scan::take_def(std::string_view line, std::size_t number,
+                                             std::size_t begin) {
+    if (open) return refusal("DEF without ENDDEF", open->line);
+    open = def_block{number, begin, false, false, {}};
+    for_each_word_after_first(line, [&](std::string_view word) {
+        if (word.starts_with('~')) word.remove_prefix(1);
+        open->named = word == name;
+        open->name = word;
+        return false;
+    });
+    return std::nullopt;
+}
+
+std::optional<failure> legacy_scan::take_enddef(std::string_view line, std::size_t number,
+                                                std::size_t end, bool terminated) {
+    if (!open) return refusal("ENDDEF without DEF", number);
+    if (!placed && open->named) {
+        // The line's own ending stays; the new block ends where "ENDDEF"
+        // and its trailing blanks did.
+        at.begin = open->begin;
+        at.end = end - (line.ends_with('\r') ? 1 : 0);
+        at.replaces = true;
+        placed = true;
+    } else if (!placed && open->aliased) {
+        std::string alias(1, '"');
+        alias.append(name).append("\" is an alias of \"").append(open->name) += '"';
+        return refusal(alias);
+    }
+    open.reset();
+    after_last = terminated ? end + 1 : end;
+    last_unterminated = !terminated;
+    return std::nullopt;
+}
+
+std::optional<failure> legacy_scan::take(std::string_view line, std::size_t number,
+                                         std::size_t begin, std::size_t end, bool terminated) {
+    const std::string_view keyword = trimmed(line);
+    if (line.starts_with("DEF ")) return take_def(line, number, begin);
+    if (keyword == "ENDDEF") return take_enddef(line, number, end, terminated);
+    if (open) {
+        if (line.starts_with("ALIAS ") || line.starts_with("ALIAS\t")) {
+            for_each_word_after_first(line, [&](std::string_view word) {
+                if (word == name) open->aliased = true;
+                return !open->aliased;
+            });
+        }
+    } else if (keyword == "#End Library" && !end_library) {
+        end_library = begin;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<failure> find_legacy_place(std::string_view library, std::string_view name,
+                                         splice& at) {
+    if (!library.starts_with("EESchema-LIBRARY Version "))
+        return refusal("not an EESchema symbol library");
+    at = {};
+    legacy_scan scan{name, at, {}, false, {}, {}, false};
     std::size_t number = 0;
     for (std::size_t begin = 0; begin < library.size();) {
         ++number;
         std::size_t end = library.find('\n', begin);
         const bool terminated = end != std::string_view::npos;
         if (!terminated) end = library.size();
-        std::string_view line = library.substr(begin, end - begin);
+        const std::string_view line = library.substr(begin, end - begin);
         if (number == 1) at.crlf = line.ends_with('\r');
-        const std::string_view keyword = trimmed(line);
-
-        if (line.starts_with("DEF ")) {
-            if (open) return refusal("DEF without ENDDEF", open->line);
-            open = block{number, begin, false, false, {}};
-            for_each_word_after_first(line, [&](std::string_view word) {
-                if (word.starts_with('~')) word.remove_prefix(1);
-                open->named = word == name;
-                open->name = word;
-                return false;
-            });
-        } else if (keyword == "ENDDEF") {
-            if (!open) return refusal("ENDDEF without DEF", number);
-            if (!placed && open->named) {
-                // The line's own ending stays; the new block ends where
-                // "ENDDEF" and its trailing blanks did.
-                at.begin = open->begin;
-                at.end = end - (line.ends_with('\r') ? 1 : 0);
-                at.replaces = true;
-                placed = true;
-            } else if (!placed && open->aliased) {
-                std::string alias(1, '"');
-                alias.append(name).append("\" is an alias of \"").append(open->name) += '"';
-                return refusal(alias);
-            }
-            open.reset();
-            after_last = terminated ? end + 1 : end;
-            last_unterminated = !terminated;
-        } else if (open) {
-            if (line.starts_with("ALIAS ") || line.starts_with("ALIAS\t")) {
-                for_each_word_after_first(line, [&](std::string_view word) {
-                    if (word == name) open->aliased = true;
-                    return !open->aliased;
-                });
-            }
-        } else if (keyword == "#End Library" && !end_library) {
-            end_library = begin;
-        }
+        if (std::optional<failure> refused = scan.take(line, number, begin, end, terminated))
+            return refused;
         begin = terminated ? end + 1 : end;
     }
-    if (open) return refusal("DEF without ENDDEF", open->line);
-    if (!end_library) return refusal("no \"#End Library\" line");
-    if (placed) return std::nullopt;
+    if (scan.open) return refusal("DEF without ENDDEF", scan.open->line);
+    if (!scan.end_library) return refusal("no \"#End Library\" line");
+    if (scan.placed) return std::nullopt;
 
-    if (after_last) {
-        at.begin = at.end = *after_last;
-        at.break_before = last_unterminated;
+    if (scan.after_last) {
+        at.begin = at.end = *scan.after_last;
+        at.break_before = scan.last_unterminated;
     } else {
-        at.begin = at.end = *end_library;
+        at.begin = at.end = *scan.end_library;
     }
     at.break_after = true;
     return std::nullopt;

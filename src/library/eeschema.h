@@ -16,12 +16,8 @@ namespace pinwright {
 // The lines of an EESchema 2.3 library holding one symbol. These only print
 // what the symbol already says.
 
-void write_header(text_sink& out, const symbol& sym);
-
 // One pin line.
 void draw_pin(text_sink& out, const symbol_pin& pin);
-
-void write_trailer(text_sink& out);
 
 // Header, every pin, trailer: a new library of this one symbol.
 void write_library(text_sink& out, const symbol& sym);

@@ -173,6 +173,110 @@ bool read_name(reader& in, std::string& name) {
     return true;
 }
 
+// What the top-level scan of a library learns on its way.
+struct library_scan {
+    std::string_view library;
+    const std::string& name;  // as KiCad stores it
+    splice& at;
+    std::vector<listed_symbol> symbols;
+    bool placed = false;  // the first symbol of that name is found
+};
+
+// Reads one top-level list, from its "(" at `open` to past its ")": a
+// symbol's name and parent, or the file version.
+std::optional<failure> read_top_list(reader& in, std::size_t open, library_scan& scan) {
+    in.advance();
+    in.skip_space();
+    bool named = false;
+    // Lists entered below this one, to be closed with it.
+    int inner = 0;
+    const std::string_view kind = in.atom();
+    if (kind == "symbol") {
+        in.skip_space();
+        const std::size_t quote = in.at();
+        listed_symbol listed{{}, {}, open};
+        if (!read_name(in, listed.name)) return broken_at(scan.library, quote);
+        in.skip_space();
+        if (!in.done() && in.peek() == '(') {
+            in.advance();
+            in.skip_space();
+            inner = 1;
+            const std::size_t parent = in.at();
+            if (in.atom() == "extends" && !read_name(in, listed.parent))
+                return broken_at(scan.library, parent);
+        }
+        named = !scan.placed && listed.name == scan.name;
+        scan.symbols.push_back(std::move(listed));
+    } else if (kind == "version") {
+        in.skip_space();
+        const std::size_t value = in.at();
+        if (std::optional<failure> refused = read_version(scan.library, value, in.atom(), scan.at))
+            return refused;
+    }
+    for (; inner >= 0; --inner)
+        if (!in.close_list()) return broken_at(scan.library, innermost_open(scan.library, open));
+    if (named) {
+        scan.at.begin = open;
+        scan.at.end = in.at();
+        scan.at.replaces = scan.placed = true;
+    }
+    return std::nullopt;
+}
+
+// Reads the library's top-level items up to its closing parenthesis, where
+// it leaves `in`; the library's "(" is at `root`.
+std::optional<failure> read_top_level(reader& in, std::size_t root, library_scan& scan) {
+    for (;;) {
+        in.skip_space();
+        if (in.done()) return broken_at(scan.library, root);
+        const char c = in.peek();
+        if (c == ')') return std::nullopt;
+        if (c == '"') {
+            const std::size_t quote = in.at();
+            std::string ignored;
+            if (!in.quoted(ignored)) return broken_at(scan.library, quote);
+        } else if (c == '(') {
+            if (std::optional<failure> refused = read_top_list(in, in.at(), scan)) return refused;
+        } else {
+            in.atom();
+        }
+    }
+}
+
+// The indent of the library's symbols, and the place of a symbol that
+// replaces none: before the closing parenthesis at `close`, or where its
+// KiCad's order of the symbols puts it.
+void choose_place(library_scan& scan, std::size_t close) {
+    splice& at = scan.at;
+    const std::string_view library = scan.library;
+    const char line_end = at.cr_only ? '\r' : '\n';
+    for (const listed_symbol& s : scan.symbols) {
+        if (const std::optional<std::size_t> start = line_start_before(library, s.open, line_end)) {
+            at.indent = library.substr(*start, s.open - *start);
+            break;
+        }
+    }
+    if (scan.placed) return;
+
+    // On a line of its own, the symbol that comes next, or the closing
+    // parenthesis, moves down below the new symbol; after other text, the
+    // symbol gets lines of its own.
+    std::size_t before = close;
+    const kicad_dialect& dialect = dialect_of(at.version);
+    if (dialect.insert_in_order) {
+        const std::optional<std::size_t> rank =
+            place_in_order(scan.symbols, scan.name, dialect.symbols);
+        if (rank && *rank < scan.symbols.size()) before = scan.symbols[*rank].open;
+    }
+    if (const std::optional<std::size_t> start = line_start_before(library, before, line_end)) {
+        at.begin = at.end = *start;
+    } else {
+        at.begin = at.end = before;
+        at.break_before = true;
+    }
+    at.break_after = true;
+}
+
 }  // namespace
 
 std::optional<failure> find_kicad_place(std::string_view library, std::string_view device,
@@ -196,90 +300,13 @@ std::optional<failure> find_kicad_place(std::string_view library, std::string_vi
     else
         at.cr_only = library.find('\r') != std::string_view::npos;
 
-    bool placed = false;
-    std::vector<listed_symbol> symbols;
-    for (;;) {
-        in.skip_space();
-        if (in.done()) return broken_at(library, root);
-        const char c = in.peek();
-        if (c == ')') break;
-        if (c == '"') {
-            const std::size_t quote = in.at();
-            std::string ignored;
-            if (!in.quoted(ignored)) return broken_at(library, quote);
-            continue;
-        }
-        if (c != '(') {
-            in.atom();
-            continue;
-        }
-        const std::size_t open = in.at();
-        in.advance();
-        in.skip_space();
-        bool named = false;
-        // Lists entered below this one, to be closed with it.
-        int inner = 0;
-        const std::string_view kind = in.atom();
-        if (kind == "symbol") {
-            in.skip_space();
-            const std::size_t quote = in.at();
-            listed_symbol listed{{}, {}, open};
-            if (!read_name(in, listed.name)) return broken_at(library, quote);
-            in.skip_space();
-            if (!in.done() && in.peek() == '(') {
-                in.advance();
-                in.skip_space();
-                inner = 1;
-                const std::size_t parent = in.at();
-                if (in.atom() == "extends" && !read_name(in, listed.parent))
-                    return broken_at(library, parent);
-            }
-            named = !placed && listed.name == name;
-            symbols.push_back(std::move(listed));
-        } else if (kind == "version") {
-            in.skip_space();
-            const std::size_t value = in.at();
-            if (std::optional<failure> refused = read_version(library, value, in.atom(), at))
-                return refused;
-        }
-        for (; inner >= 0; --inner)
-            if (!in.close_list()) return broken_at(library, innermost_open(library, open));
-        if (named) {
-            at.begin = open;
-            at.end = in.at();
-            at.replaces = placed = true;
-        }
-    }
+    library_scan scan{library, name, at, {}, false};
+    if (std::optional<failure> refused = read_top_level(in, root, scan)) return refused;
     const std::size_t close = in.at();
     in.advance();
     in.skip_space();
     if (!in.done()) return broken_at(library, in.at());
-
-    const char line_end = at.cr_only ? '\r' : '\n';
-    for (const listed_symbol& s : symbols) {
-        if (const std::optional<std::size_t> start = line_start_before(library, s.open, line_end)) {
-            at.indent = library.substr(*start, s.open - *start);
-            break;
-        }
-    }
-    if (placed) return std::nullopt;
-
-    // On a line of its own, the symbol that comes next, or the closing
-    // parenthesis, moves down below the new symbol; after other text, the
-    // symbol gets lines of its own.
-    std::size_t before = close;
-    const kicad_dialect& dialect = dialect_of(at.version);
-    if (dialect.insert_in_order) {
-        const std::optional<std::size_t> rank = place_in_order(symbols, name, dialect.symbols);
-        if (rank && *rank < symbols.size()) before = symbols[*rank].open;
-    }
-    if (const std::optional<std::size_t> start = line_start_before(library, before, line_end)) {
-        at.begin = at.end = *start;
-    } else {
-        at.begin = at.end = before;
-        at.break_before = true;
-    }
-    at.break_after = true;
+    choose_place(scan, close);
     return std::nullopt;
 }
 

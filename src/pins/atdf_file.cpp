@@ -79,7 +79,7 @@ std::optional<std::string> atdf_file::visit(const xml_element& element) {
         if (!pad) return "a pin without a pad";
         if (!is_pin_number(*position)) return "not a pin number: " + quoted(*position);
         pinouts.back().pins.push_back(
-            {std::string(*position), std::string(trimmed(*pad)), element.line});
+            {std::string(*position), std::string(trimmed(*pad)), element.offset});
     } else if (name == "module" && parent("peripherals")) {
         module = element.get("name").value_or("");
         instance.clear();
@@ -127,7 +127,7 @@ std::optional<std::string> atdf_file::pins_of(std::optional<std::string_view> pa
     pins.reserve(chosen->pins.size());
     for (const pad_at& at : chosen->pins) {
         vendor_pin& pin =
-            pins.emplace_back(vendor_pin{at.position, at.pad, atdf_pad_type(at.pad), {}, at.line});
+            pins.emplace_back(vendor_pin{at.position, at.pad, atdf_pad_type(at.pad), {}, at.at});
         const auto found = on_pad.find(at.pad);
         if (found == on_pad.end()) continue;
         for (const signal* s : found->second) {

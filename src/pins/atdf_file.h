@@ -24,7 +24,7 @@ struct atdf_file {
     struct pad_at {
         std::string position;
         std::string pad;
-        std::size_t line;
+        std::size_t at;  // the offset of its element
     };
     struct pinout {
         std::string name;

@@ -99,7 +99,8 @@ bool reads_as_nonzero(std::string_view text) {
     return false;
 }
 
-std::optional<failure> read_pin_list(arguments args, int start, pin_list& list) {
+std::optional<failure> read_pin_list(arguments args, int start, valued_options valued,
+                                     pin_list& list) {
     const int argc = static_cast<int>(args.size());
     if (start >= argc) return rejection("no pins declared... use --help to get options");
 
@@ -122,7 +123,7 @@ std::optional<failure> read_pin_list(arguments args, int start, pin_list& list) 
         return std::nullopt;
     }
 
-    const std::vector<int> positions = number_positions(args, static_cast<int>(count));
+    const std::vector<int> positions = number_positions(args, valued, static_cast<int>(count));
     for (std::size_t i = 1; i <= count; ++i) {
         const int k = positions[i];
         // A number standing last has no name after it.

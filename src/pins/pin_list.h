@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "cli/scanner.h"
+#include "pins/scanner.h"
 #include "symbol/symbol.h"
 
 namespace pinwright {
@@ -63,9 +63,11 @@ std::optional<failure> order_alternates(std::span<pin_alternate> alternates,
                                         std::string_view pin_name);
 
 // Reads the pin list from position `start` on, either in order or as
-// number/name pairs. Every name is known before anything is written, so a
-// bad list never leaves a half-made library. The rejection (one or two
-// lines) when the list is refused.
-std::optional<failure> read_pin_list(arguments args, int start, pin_list& list);
+// number/name pairs, the numbers found under the scanning rule with the
+// values of `valued` stepped over. Every name is known before anything is
+// written, so a bad list never leaves a half-made library. The rejection
+// (one or two lines) when the list is refused.
+std::optional<failure> read_pin_list(arguments args, int start, valued_options valued,
+                                     pin_list& list);
 
 }  // namespace pinwright

@@ -49,7 +49,8 @@ std::optional<std::string> st_pin_file::take_pin(const xml_element& element) {
 
     const auto [at, added] = at_position.try_emplace(std::string(*position), pins.size());
     if (added) {
-        pins.push_back({std::string(*position), std::string(pin_name), *letter, {}, element.line});
+        pins.push_back(
+            {std::string(*position), std::string(pin_name), *letter, {}, element.offset});
         io.push_back(*type == "I/O");
     } else if (element.get("Variant") && *type == "NC") {
         // The pad a remap leaves unbonded; the position has its pin.

@@ -14,8 +14,11 @@ namespace {
 
 constexpr std::string_view package_refusal = "--package needs a Microchip device file";
 
-std::optional<failure> read_vendor_file(std::string_view path,
-                                        std::optional<std::string_view> package, pin_list& list) {
+// The pins of the vendor's file `text`, or why it is refused. The readers'
+// own state goes with the call, before the pins go into the pin list.
+std::optional<failure> vendor_pins(std::string_view path, std::string_view text,
+                                   std::optional<std::string_view> package,
+                                   std::vector<vendor_pin>& pins) {
     enum class vendor { st, microchip } kind = vendor::st;
     st_pin_file st;
     atdf_file atdf;
@@ -30,9 +33,7 @@ std::optional<failure> read_vendor_file(std::string_view path,
         }
         return kind == vendor::st ? st.visit(element) : atdf.visit(element);
     };
-    if (std::optional<failure> failed = read_xml(path, list.table, visit)) return failed;
-
-    std::vector<vendor_pin> pins;
+    if (std::optional<failure> failed = read_xml(path, text, visit)) return failed;
     if (kind == vendor::st) {
         if (package) return rejection(std::string(package_refusal));
         pins = std::move(st.pins);
@@ -40,9 +41,18 @@ std::optional<failure> read_vendor_file(std::string_view path,
         return failure{failure_kind::rejected, std::move(*refused), std::string(path), 0};
     }
     if (pins.empty()) return rejection("no pins declared... use --help to get options");
+    return std::nullopt;
+}
+
+std::optional<failure> read_vendor_file(std::string_view path,
+                                        std::optional<std::string_view> package, pin_list& list) {
+    std::vector<vendor_pin> pins;
+    if (std::optional<failure> refused = vendor_pins(path, list.table, package, pins))
+        return refused;
+    std::optional<failure> refused = publish(path, list.table, pins, list);
     // Nothing views the file's bytes: every text of the pins is a copy.
     list.table = {};
-    return publish(path, pins, list);
+    return refused;
 }
 
 }  // namespace

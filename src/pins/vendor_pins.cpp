@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "pins/pin_table.h"
+#include "pins/xml.h"
 
 namespace pinwright {
 
@@ -39,27 +40,47 @@ failure at_line(std::string_view file, std::size_t line, std::string reason) {
     return {failure_kind::rejected, std::move(reason), std::string(file), line};
 }
 
-std::optional<failure> publish(std::string_view file, std::vector<vendor_pin>& pins,
-                               pin_list& list) {
+namespace {
+
+// Puts the pins of decimal numbers in number order (vendors mostly list
+// them so), and finds a number given twice.
+std::optional<failure> order_by_number(std::string_view file, std::string_view text,
+                                       std::vector<vendor_pin>& pins) {
+    const auto twice = [&](const vendor_pin& first, const vendor_pin& again) {
+        return at_line(file, line_at(text, again.at),
+                       "pin number " + again.number + " given twice (first on line " +
+                           std::to_string(line_at(text, first.at)) + ")");
+    };
     const bool all_decimal = std::all_of(pins.begin(), pins.end(), [](const vendor_pin& pin) {
         return decimal_value(pin.number) != 0;
     });
-    if (all_decimal)
-        std::stable_sort(pins.begin(), pins.end(), [](const vendor_pin& a, const vendor_pin& b) {
-            return decimal_value(a.number) < decimal_value(b.number);
-        });
+    if (!all_decimal) {
+        std::unordered_map<std::string_view, const vendor_pin*> first;
+        for (const vendor_pin& pin : pins)
+            if (const auto [at, added] = first.try_emplace(pin.number, &pin); !added)
+                return twice(*at->second, pin);
+        return std::nullopt;
+    }
+    const auto by_number = [](const vendor_pin& a, const vendor_pin& b) {
+        return decimal_value(a.number) < decimal_value(b.number);
+    };
+    if (!std::is_sorted(pins.begin(), pins.end(), by_number))
+        std::stable_sort(pins.begin(), pins.end(), by_number);
+    for (std::size_t i = 1; i < pins.size(); ++i)
+        if (pins[i].number == pins[i - 1].number) return twice(pins[i - 1], pins[i]);
+    return std::nullopt;
+}
 
+}  // namespace
+
+std::optional<failure> publish(std::string_view file, std::string_view text,
+                               std::vector<vendor_pin>& pins, pin_list& list) {
+    if (std::optional<failure> repeated = order_by_number(file, text, pins)) return repeated;
     // Every text goes into one allocation, made before any view of it.
     std::size_t bytes = 0, alternates = 0;
-    std::unordered_map<std::string_view, std::size_t> line_of;
     for (vendor_pin& pin : pins) {
         if (std::optional<failure> refused = check_pin_name(pin.name))
-            return at_line(file, pin.line, std::move(refused->reason));
-        const auto [first, added] = line_of.try_emplace(pin.number, pin.line);
-        if (!added)
-            return at_line(file, pin.line,
-                           "pin number " + pin.number + " given twice (first on line " +
-                               std::to_string(first->second) + ")");
+            return at_line(file, line_at(text, pin.at), std::move(refused->reason));
         std::erase(pin.alternates, pin.name);
         bytes += pin.number.size() + pin.name.size();
         for (const std::string& alternate : pin.alternates) bytes += alternate.size();
@@ -81,7 +102,7 @@ std::optional<failure> publish(std::string_view file, std::vector<vendor_pin>& p
         const std::span<pin_alternate> given =
             std::span(list.alternates).subspan(first, pin.alternates.size());
         if (std::optional<failure> refused = order_alternates(given, request.name))
-            return at_line(file, pin.line, std::move(refused->reason));
+            return at_line(file, line_at(text, pin.at), std::move(refused->reason));
         request.alternates = given;
         longest = std::max({longest, pin.number.size(), pin.name.size()});
     }

@@ -17,7 +17,7 @@ struct vendor_pin {
     char type = 'B';  // a letter of pin_types.h
     // The names of its alternate functions in file order, each once.
     std::vector<std::string> alternates;
-    std::size_t line = 0;  // where the file gives it
+    std::size_t at = 0;  // the offset in the file of the element that gives it
 
     void add_alternate(std::string_view signal);
 };
@@ -30,10 +30,10 @@ char alternate_type(std::string_view signal, char pin_type);
 // Moves the pins into `list`, which then owns every text of them: in number
 // order when every number is a decimal, else in file order, as a table of
 // the same lines stands. An alternate named as its pin is dropped. A
-// rejection naming the pin's line in `file` for a name the library format
-// cannot hold.
-std::optional<failure> publish(std::string_view file, std::vector<vendor_pin>& pins,
-                               pin_list& list);
+// rejection naming the pin's line in `file`, whose bytes are `text`, for a
+// name the library format cannot hold or a number given twice.
+std::optional<failure> publish(std::string_view file, std::string_view text,
+                               std::vector<vendor_pin>& pins, pin_list& list);
 
 // A failure at `line` of `file`.
 failure at_line(std::string_view file, std::size_t line, std::string reason);

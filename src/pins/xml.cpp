@@ -15,31 +15,29 @@ struct xml_reader {
     XML_Parser parser;
     const xml_visitor& visit;
     std::vector<std::string> open;  // the names of the elements not yet closed
-    std::vector<xml_attribute> attributes;
     std::optional<std::string> refusal;
-    std::size_t refused_line = 0;
-    std::exception_ptr thrown;  // must not unwind through expat's C frames
+    std::size_t refused_at = 0;  // the offset of what is refused
+    std::exception_ptr thrown;   // must not unwind through expat's C frames
 
-    void refuse(std::string reason, std::size_t line) {
+    void refuse(std::string reason, std::size_t offset) {
         refusal = std::move(reason);
-        refused_line = line;
+        refused_at = offset;
         XML_StopParser(parser, XML_FALSE);
     }
-    std::size_t line() const { return XML_GetCurrentLineNumber(parser); }
+    std::size_t offset() const { return static_cast<std::size_t>(XML_GetCurrentByteIndex(parser)); }
 };
 
 void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
     auto& reader = *static_cast<xml_reader*>(data);
     if (reader.refusal || reader.thrown) return;
     try {
-        reader.attributes.clear();
-        for (const XML_Char** a = attributes; *a != nullptr; a += 2)
-            reader.attributes.push_back({a[0], a[1]});
-        const xml_element element{name, reader.attributes, reader.open, reader.line()};
+        // An offset costs nothing, where expat counts lines by scanning to
+        // the tag: only a refusal needs its line.
+        const xml_element element{name, attributes, reader.open, reader.offset()};
         std::optional<std::string> refused = reader.visit(element);
         // Pushed even when refused: expat may still close the element.
         reader.open.emplace_back(name);
-        if (refused) reader.refuse(std::move(*refused), element.line);
+        if (refused) reader.refuse(std::move(*refused), element.offset);
     } catch (...) {
         reader.thrown = std::current_exception();
         XML_StopParser(reader.parser, XML_FALSE);
@@ -52,7 +50,7 @@ void XMLCALL on_end(void* data, const XML_Char*) {
 }
 
 void refuse_declaration(xml_reader& reader) {
-    reader.refuse("not a plain XML file", reader.line());
+    reader.refuse("not a plain XML file", reader.offset());
 }
 
 void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
@@ -71,8 +69,8 @@ failure at_line(std::string_view file, std::size_t line, std::string reason) {
 }  // namespace
 
 std::optional<std::string_view> xml_element::get(std::string_view attribute) const {
-    for (const xml_attribute& a : attributes)
-        if (a.name == attribute) return a.value;
+    for (const char* const* a = attributes; *a != nullptr; a += 2)
+        if (std::string_view(a[0]) == attribute) return a[1];
     return std::nullopt;
 }
 
@@ -81,7 +79,7 @@ std::optional<failure> read_xml(std::string_view file, std::string_view text,
     const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr),
                                                                          XML_ParserFree);
     if (!parser) throw std::bad_alloc();
-    xml_reader reader{parser.get(), visit, {}, {}, {}, 0, {}};
+    xml_reader reader{parser.get(), visit, {}, {}, 0, {}};
     XML_SetUserData(parser.get(), &reader);
     XML_SetElementHandler(parser.get(), on_start, on_end);
     XML_SetStartDoctypeDeclHandler(parser.get(), on_doctype);
@@ -99,11 +97,22 @@ std::optional<failure> read_xml(std::string_view file, std::string_view text,
         if (last) break;
     }
     if (reader.thrown) std::rethrow_exception(reader.thrown);
-    if (reader.refusal) return at_line(file, reader.refused_line, std::move(*reader.refusal));
+    if (reader.refusal)
+        return at_line(file, line_at(text, reader.refused_at), std::move(*reader.refusal));
     if (status != XML_STATUS_OK)
-        return at_line(file, reader.line(),
+        return at_line(file, XML_GetCurrentLineNumber(parser.get()),
                        std::string("not XML: ") + XML_ErrorString(XML_GetErrorCode(parser.get())));
     return std::nullopt;
+}
+
+std::size_t line_at(std::string_view text, std::size_t offset) {
+    const std::string_view before = text.substr(0, offset);
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == '\n') ++line;
+        if (before[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ++line;
+    }
+    return line;
 }
 
 bool looks_like_xml(std::string_view text) {

@@ -11,19 +11,16 @@
 
 namespace pinwright {
 
-struct xml_attribute {
-    std::string_view name;
-    std::string_view value;
-};
-
 // One start tag, as the reader meets it. Its texts live only for the call
 // that is handed it.
 struct xml_element {
     std::string_view name;
-    std::span<const xml_attribute> attributes;
+    // Names and values in turn, ending at a null, as expat hands them: most
+    // are never asked for, so none is measured until it is.
+    const char* const* attributes = nullptr;
     // The names of the elements it stands in, the document's root first.
     std::span<const std::string> ancestors;
-    std::size_t line = 0;
+    std::size_t offset = 0;  // of its '<' in the document; line_at() gives its line
 
     // The value of the attribute `attribute`, or nothing when it has none.
     std::optional<std::string_view> get(std::string_view attribute) const;
@@ -40,6 +37,10 @@ using xml_visitor = std::function<std::optional<std::string>(const xml_element&)
 // document in the failure.
 std::optional<failure> read_xml(std::string_view file, std::string_view text,
                                 const xml_visitor& visit);
+
+// The line, counted from 1, of the byte at `offset` of `text`, each LF, CR
+// LF or lone CR ending one as XML has it.
+std::size_t line_at(std::string_view text, std::size_t offset);
 
 // Whether `text` reads as XML rather than as lines of a table: its first
 // byte after a byte-order mark and white space opens a tag.

@@ -129,70 +129,76 @@ std::vector<std::uint32_t> merged(const std::vector<std::uint32_t>& a,
     return both;
 }
 
+// Where one unit's pins have gone so far: the top and bottom rows and the
+// inside of the plan, the sides and the pins still to share between them
+// here.
+struct unit_sort {
+    unit_plan& plan;
+    side_pins left, right;
+    std::vector<std::uint32_t> shared;
+    std::unordered_map<std::string_view, std::uint32_t> first_on_top, first_on_bottom;
+};
+
+// On a side edge a pin joins the group its type gives.
+void onto_side(const symbol& sym, side_pins& side, std::uint32_t i) {
+    const char type = sym.pins[i].type;
+    (type == 'I' || drives(type) ? side.grouped : side.shared).push_back(i);
+}
+
+// Pin i onto the side its table line gives, else where the rules put it.
+void sort_pin(symbol& sym, const pin_request& given, std::uint32_t i, unit_sort& sort) {
+    symbol_pin& pin = sym.pins[i];
+    unit_plan& plan = sort.plan;
+    // S4.6: a pin the datasheet leaves unconnected takes no net.
+    if (given.type == 0 && is_unconnected(pin.name)) pin.type = 'N';
+    switch (given.side) {
+        case 'L':
+            return onto_side(sym, sort.left, i);
+        case 'R':
+            return onto_side(sym, sort.right, i);
+        case 'T':
+            return add_stacking(sym, i, plan.rows[top_edge], sort.first_on_top, plan);
+        case 'B':
+            return add_stacking(sym, i, plan.rows[bottom_edge], sort.first_on_bottom, plan);
+    }
+    switch (place_of(pin)) {
+        case place::bottom:
+            return add_stacking(sym, i, plan.rows[bottom_edge], sort.first_on_bottom, plan);
+        case place::top:
+            return add_stacking(sym, i, plan.rows[top_edge], sort.first_on_top, plan);
+        case place::left:
+            return sort.left.grouped.push_back(i);
+        case place::right:
+            return sort.right.grouped.push_back(i);
+        case place::inside:
+            pin.visible = false;
+            return plan.inside.push_back(i);
+        case place::shared:
+            return sort.shared.push_back(i);
+    }
+}
+
+// A side's row: its grouped pins, a gap, then the rest in number order
+// with the shared pins it takes.
+void fill_side(std::vector<std::uint32_t>& row, const side_pins& side,
+               std::span<const std::uint32_t> taken) {
+    row = side.grouped;
+    const std::vector<std::uint32_t> others = merged(side.shared, taken);
+    if (!row.empty() && !others.empty()) row.push_back(gap);
+    row.insert(row.end(), others.begin(), others.end());
+}
+
 // One unit's pins, in their order, onto its edges: a side the table gives
 // wins over the rules, and on the left and right edges the pin joins the
 // group its type gives.
 void arrange_unit(symbol& sym, const symbol_request& request, std::span<const std::uint32_t> pins,
                   unit_plan& plan) {
-    side_pins left, right;
-    std::vector<std::uint32_t> shared;
-    std::unordered_map<std::string_view, std::uint32_t> first_on_top, first_on_bottom;
-    const auto on_side = [&](side_pins& side, std::uint32_t i) {
-        const char type = sym.pins[i].type;
-        (type == 'I' || drives(type) ? side.grouped : side.shared).push_back(i);
-    };
-    for (const std::uint32_t i : pins) {
-        symbol_pin& pin = sym.pins[i];
-        const pin_request& given = request.pins[i];
-        // S4.6: a pin the datasheet leaves unconnected takes no net.
-        if (given.type == 0 && is_unconnected(pin.name)) pin.type = 'N';
-        switch (given.side) {
-            case 'L':
-                on_side(left, i);
-                continue;
-            case 'R':
-                on_side(right, i);
-                continue;
-            case 'T':
-                add_stacking(sym, i, plan.rows[top_edge], first_on_top, plan);
-                continue;
-            case 'B':
-                add_stacking(sym, i, plan.rows[bottom_edge], first_on_bottom, plan);
-                continue;
-        }
-        switch (place_of(pin)) {
-            case place::bottom:
-                add_stacking(sym, i, plan.rows[bottom_edge], first_on_bottom, plan);
-                break;
-            case place::top:
-                add_stacking(sym, i, plan.rows[top_edge], first_on_top, plan);
-                break;
-            case place::left:
-                left.grouped.push_back(i);
-                break;
-            case place::right:
-                right.grouped.push_back(i);
-                break;
-            case place::inside:
-                pin.visible = false;
-                plan.inside.push_back(i);
-                break;
-            case place::shared:
-                shared.push_back(i);
-                break;
-        }
-    }
-    const std::size_t to_left = left_share(left, right, shared.size());
-    const std::span<const std::uint32_t> rest(shared);
-    const auto fill = [](std::vector<std::uint32_t>& row, const side_pins& side,
-                         std::span<const std::uint32_t> taken) {
-        row = side.grouped;
-        const std::vector<std::uint32_t> others = merged(side.shared, taken);
-        if (!row.empty() && !others.empty()) row.push_back(gap);
-        row.insert(row.end(), others.begin(), others.end());
-    };
-    fill(plan.rows[left_edge], left, rest.first(to_left));
-    fill(plan.rows[right_edge], right, rest.subspan(to_left));
+    unit_sort sort{plan, {}, {}, {}, {}, {}};
+    for (const std::uint32_t i : pins) sort_pin(sym, request.pins[i], i, sort);
+    const std::size_t to_left = left_share(sort.left, sort.right, sort.shared.size());
+    const std::span<const std::uint32_t> rest(sort.shared);
+    fill_side(plan.rows[left_edge], sort.left, rest.first(to_left));
+    fill_side(plan.rows[right_edge], sort.right, rest.subspan(to_left));
 }
 
 // Each unit is a block of its own, with its own grouping and stacking.

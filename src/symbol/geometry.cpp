@@ -54,15 +54,15 @@ std::optional<body_geometry> size_body(symbol_layout layout, std::int64_t pins,
     const raw_size raw = rules.size(pins, max_name_strlen);
     const std::int64_t width = round_up_200(raw.width);
     const std::int64_t height = round_up_200(raw.height);
-    const std::int64_t d = pin_length(pins);
-    if (std::max(width, height) / 2 + d > kicad_reach) return std::nullopt;
+    const std::int64_t length = pin_length(pins);
+    if (std::max(width, height) / 2 + length > kicad_reach) return std::nullopt;
 
     body_geometry body;
     body.pins = coord(pins);
-    body.d = coord(d);
+    body.pin_length = coord(length);
     body.body_width = coord(width);
     body.body_height = coord(height);
-    body.pin_offset = coord(width / 2 + d);
+    body.pin_offset = coord(width / 2 + length);
     return body;
 }
 

@@ -40,7 +40,7 @@ struct field_positions {
 // The sized body every layout places its fields and pins around.
 struct body_geometry {
     std::int32_t pins = 0;
-    std::int32_t d = 0;  // pin length
+    std::int32_t pin_length = 0;
     std::int32_t body_width = 0;
     std::int32_t body_height = 0;
     std::int32_t pin_offset = 0;  // centre to the connection point of a side pin

@@ -58,13 +58,13 @@ std::int64_t from_top(std::size_t n, std::size_t j) {
 // Where the names of a top or bottom row stand across the body: from the
 // left side of the leftmost named pin's text to the right side of the
 // rightmost's. Empty (first > last) for a row that shows no name.
-struct span {
+struct names_across {
     std::int64_t first = 1;
     std::int64_t last = 0;
 };
 
-span named_span(const symbol& sym, const std::vector<std::uint32_t>& row) {
-    span names;
+names_across named_span(const symbol& sym, const std::vector<std::uint32_t>& row) {
+    names_across names;
     for (std::size_t j = 0; j < row.size(); ++j) {
         if (row[j] == gap || name_characters(sym.pins[row[j]].name) == 0) continue;
         const std::int64_t x = -from_top(row.size(), j);
@@ -99,10 +99,10 @@ std::optional<unit_frame> size_unit(const unit_plan& plan, const symbol& sym, st
     // reach across under the names coming down from the top (or up from the
     // bottom) edge, the row keeps clear of those too, with half a text
     // height between.
-    const std::array<span, 2> across = {named_span(sym, plan.rows[top_edge]),
-                                        named_span(sym, plan.rows[bottom_edge])};
+    const std::array<names_across, 2> across = {named_span(sym, plan.rows[top_edge]),
+                                                named_span(sym, plan.rows[bottom_edge])};
     const auto clearance = [&](edge side, std::size_t k) {
-        const span& names = across[k];
+        const names_across& names = across[k];
         const std::int64_t depth_across = depth[k == 0 ? top_edge : bottom_edge];
         if (names.first > names.last || depth[side] == 0) return grid;
         const bool under = side == left_edge ? -half_width + depth[side] + text / 2 > names.first

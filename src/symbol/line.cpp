@@ -15,7 +15,7 @@ field_positions fields(const body_geometry& body) {
 
 void place_pin(const body_geometry& body, std::int64_t i, pin_placement& at) {
     const std::int64_t n = body.pins;
-    at = {coord(100 * i - 50 * n - 50), -body.body_height / 2 - body.d, 'U'};
+    at = {coord(100 * i - 50 * n - 50), -body.body_height / 2 - body.pin_length, 'U'};
 }
 
 void arrange(symbol& sym, const symbol_request&, std::vector<unit_plan>& plans) {

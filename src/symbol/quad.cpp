@@ -23,18 +23,15 @@ void place_pin(const body_geometry& body, std::int64_t i, pin_placement& at) {
     const std::int64_t q = n / 4;
     const std::int64_t h = n / 2;
     const std::int64_t t = (3 * n) / 4;
-    // Truncation toward zero makes the negative eighth exactly -e (for five
-    // pins 62 and -62), which counts other than multiples of 4 rely on.
     const std::int64_t e = (100 * n) / 8;
-    const std::int64_t e_neg = (-100 * n) / 8;
     const std::int32_t po = body.pin_offset;
 
     if (i <= q)
         at = {-po, coord(e - 100 * i + 50), 'R'};
     else if (i <= h)
-        at = {coord(100 * (i - q) + e_neg - 50), -po, 'U'};
+        at = {coord(100 * (i - q) - e - 50), -po, 'U'};
     else if (i <= t)
-        at = {po, coord(e_neg + 100 * (i - h) - 50), 'L'};
+        at = {po, coord(-e + 100 * (i - h) - 50), 'L'};
     else
         at = {coord(e - 100 * (i - t) + 50), po, 'D'};
 }

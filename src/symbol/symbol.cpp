@@ -36,7 +36,7 @@ std::optional<failure> draw_package(const symbol_request& request, const layout_
         pin.number = given.number;
         pin.name = given.name;
         pin.at = {at.x, at.y};
-        pin.length = body->d;
+        pin.length = body->pin_length;
         pin.orientation = at.orientation;
         pin.type = given.type != 0 ? given.type : classify_pin(given.name, request.auto_types);
         pin.shape = given.shape;

@@ -16,7 +16,7 @@ struct pin_line_case {
     char type;
     pin_shape shape;
     bool visible;
-    std::int32_t d;
+    std::int32_t length;
     std::string_view line;
     std::uint16_t unit = 1;
 };
@@ -29,7 +29,7 @@ TEST_P(pin_line, is_written_field_by_field) {
     const pin_line_case& c = GetParam();
     text_sink out;
     const std::string number = std::to_string(c.number);
-    draw_pin(out, {number, c.name, {c.x, c.y}, c.d, c.orientation, c.type, c.shape, c.unit, c.visible});
+    draw_pin(out, {number, c.name, {c.x, c.y}, c.length, c.orientation, c.type, c.shape, c.unit, c.visible});
     EXPECT_EQ(out.text(), std::string(c.line) + "\n");
 }
 
@@ -99,7 +99,7 @@ TEST(write_library, writes_field_texts_that_kicad_reads_back_as_given) {
     } cases[] = {
         {"Pkg:X\\", "Pkg:X\\\\"},
         {"C:\\\\srv\\\\a.pdf", "C:\\\\\\\\srv\\\\\\\\a.pdf"},
-        {"http://x.org/~u/d.pdf", "http://x.org/~~u/d.pdf"},
+        {"http://x.org/~u/length.pdf", "http://x.org/~~u/length.pdf"},
         {"Pkg:A~B", "Pkg:A~~B"},
         {"~", "~~"},
         {"~~", "~~~~"},

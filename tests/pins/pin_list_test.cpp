@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/options.h"
 #include "pins/pin_list.h"
 
 namespace pinwright {
@@ -26,7 +27,7 @@ TEST_P(accepted_pin_list, names_every_pin_in_order) {
     std::vector<std::string_view> args{"pinwright"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     pin_list list;
-    const auto rejection = read_pin_list(args, c.start, list);
+    const auto rejection = read_pin_list(args, c.start, options_with_values(), list);
     ASSERT_FALSE(rejection) << rejection->reason;
     std::vector<std::string_view> names, numbers, expected_numbers;
     for (const pin_request& pin : list.pins) {
@@ -74,7 +75,7 @@ TEST_P(rejected_pin_list, says_why) {
     std::vector<std::string_view> args{"pinwright"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     pin_list list;
-    const auto rejection = read_pin_list(args, 1, list);
+    const auto rejection = read_pin_list(args, 1, options_with_values(), list);
     ASSERT_TRUE(rejection);
     EXPECT_EQ(rejection->reason, c.message);
 }
@@ -123,9 +124,9 @@ TEST(max_name_strlen_in_pin_list, is_the_longest_argument_but_at_least_four) {
     const std::vector<std::string_view> short_names{"pinwright", "a", "bc", ""};
     const std::vector<std::string_view> long_names{"pinwright", "a", "VERY_LONG_NAME", "b"};
     pin_list list;
-    ASSERT_FALSE(read_pin_list(short_names, 1, list));
+    ASSERT_FALSE(read_pin_list(short_names, 1, options_with_values(), list));
     EXPECT_EQ(list.max_name_strlen, 4);
-    ASSERT_FALSE(read_pin_list(long_names, 1, list));
+    ASSERT_FALSE(read_pin_list(long_names, 1, options_with_values(), list));
     EXPECT_EQ(list.max_name_strlen, 14);
 }
 
@@ -133,7 +134,7 @@ TEST(max_name_strlen_in_pin_list, counts_number_arguments_of_a_numbered_list) {
     std::vector<std::string_view> args{"pinwright", "123456", "a", "1", "b"};
     pin_list list;
     // Pin 2 is missing, but the longest argument was measured first.
-    ASSERT_TRUE(read_pin_list(args, 1, list));
+    ASSERT_TRUE(read_pin_list(args, 1, options_with_values(), list));
     EXPECT_EQ(list.max_name_strlen, 6);
 }
 

@@ -371,5 +371,52 @@ TEST_F(vendor_file, is_known_by_its_content_not_its_name) {
     EXPECT_EQ(legacy.out, "part.xml: alternates need a .kicad_sym library\n");
 }
 
+TEST_F(vendor_file, alternates_are_written_to_a_kicad_library_and_refused_by_a_legacy_one) {
+    write_file("part.xml", st_text);
+    testing::run_result result = run_program({"--quiet", "--pins", "part.xml"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "part.xml: alternates need a .kicad_sym library\n");
+    EXPECT_EQ(testing::entries("."), std::vector<std::string>{"part.xml"});
+
+    result = run_program({"--quiet", "--library", "st.kicad_sym", "--pins", "part.xml"});
+    ASSERT_EQ(result.status, 0) << result.out;
+    const std::string library = read_file("st.kicad_sym");
+    // In KiCad's order, by name.
+    const std::size_t pin = library.find("(name \"PA9/PA11\"");
+    ASSERT_NE(pin, std::string::npos);
+    const std::string alternates[] = {
+        "(alternate \"TIM1_CH2\" bidirectional line)", "(alternate \"USART1_CTS\" bidirectional line)",
+        "(alternate \"USART1_TX\" output line)", "(alternate \"USART6_RXD2\" input line)"};
+    std::size_t at = pin;
+    for (const std::string& alternate : alternates) {
+        at = library.find(alternate, at);
+        EXPECT_NE(at, std::string::npos) << alternate;
+    }
+}
+
+TEST_F(vendor_file, printed_as_a_table_reads_back_to_the_same_library) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> files = {
+        {st_text, {}}, {atdf_text, {"--package", "TQFP32"}}};
+    for (const auto& [text, package] : files) {
+        write_file("part.xml", text);
+        std::vector<std::string> args{"--type", "BLOCK", "--pins", "part.xml"};
+        args.insert(args.end(), package.begin(), package.end());
+        std::vector<std::string> print = args;
+        print.push_back("--print_table");
+        const testing::run_result table = run_program(print);
+        ASSERT_EQ(table.status, 0) << table.out;
+        write_file("part.csv", table.out);
+        args.insert(args.end(), {"--quiet", "--library", "vendor.kicad_sym"});
+        ASSERT_EQ(run_program(args).status, 0);
+        ASSERT_EQ(run_program({"--type", "BLOCK", "--pins", "part.csv", "--quiet", "--library",
+                               "table.kicad_sym"})
+                      .status,
+                  0);
+        EXPECT_EQ(read_file("vendor.kicad_sym"), read_file("table.kicad_sym"));
+        std::filesystem::remove("vendor.kicad_sym");
+        std::filesystem::remove("table.kicad_sym");
+    }
+}
+
 }  // namespace
 }  // namespace pinwright

@@ -25,7 +25,7 @@ struct layout_case {
     symbol_layout layout;
     int pins;
     unsigned max_name_strlen;
-    std::int32_t width, height, d;
+    std::int32_t width, height, length;
     point reference;
     point name;
     char name_orientation;
@@ -69,7 +69,7 @@ TEST_P(layout_table, sizes_the_body_and_places_fields_and_pins) {
     for (const expected_pin& e : c.expected) {
         const symbol_pin pin = sym.pins[static_cast<std::size_t>(e.number - 1)];
         EXPECT_EQ(pin.number, std::to_string(e.number));
-        EXPECT_EQ(pin.length, c.d);
+        EXPECT_EQ(pin.length, c.length);
         EXPECT_EQ(pin.at.x, e.x) << "pin " << e.number;
         EXPECT_EQ(pin.at.y, e.y) << "pin " << e.number;
         EXPECT_EQ(pin.orientation, e.orientation) << "pin " << e.number;
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(pin_length, grows_with_the_pin_count) {
     const std::pair<int, int> table[] = {{1, 300}, {9, 300}, {10, 350}, {99, 350},
                                          {100, 400}, {100000, 400}};
-    for (auto [pins, d] : table) EXPECT_EQ(pin_length(pins), d) << pins;
+    for (auto [pins, length] : table) EXPECT_EQ(pin_length(pins), length) << pins;
 }
 
 TEST(round_up_200, leaves_multiples_alone) {
@@ -177,7 +177,7 @@ TEST(every_layout, puts_each_pin_a_pin_length_outside_its_edge_in_order) {
             for (int n = 1; n <= 260; ++n) {
                 const symbol sym = make_symbol(layout, n, x);
                 const std::int32_t half_w = body_width(sym) / 2, half_h = body_height(sym) / 2;
-                const std::int32_t d = sym.pins.at(0).length;
+                const std::int32_t length = sym.pins.at(0).length;
                 std::set<std::pair<std::int32_t, std::int32_t>> points;
                 std::int64_t previous = -1;
                 for (const symbol_pin& pin : sym.pins) {
@@ -185,10 +185,10 @@ TEST(every_layout, puts_each_pin_a_pin_length_outside_its_edge_in_order) {
                                                       << ", " << n << " pins, pin " << pin.number);
                     const std::int32_t px = pin.at.x, py = pin.at.y;
                     switch (pin.orientation) {
-                    case 'R': EXPECT_EQ(px, -half_w - d); break;
-                    case 'L': EXPECT_EQ(px, half_w + d); break;
-                    case 'U': EXPECT_EQ(py, -half_h - d); break;
-                    case 'D': EXPECT_EQ(py, half_h + d); break;
+                    case 'R': EXPECT_EQ(px, -half_w - length); break;
+                    case 'L': EXPECT_EQ(px, half_w + length); break;
+                    case 'U': EXPECT_EQ(py, -half_h - length); break;
+                    case 'D': EXPECT_EQ(py, half_h + length); break;
                     default: ADD_FAILURE() << "orientation " << pin.orientation;
                     }
                     if (pin.orientation == 'R' || pin.orientation == 'L') {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "cli/scanner.h"
+#include "pins/scanner.h"
 
 namespace pinwright {
 namespace {
@@ -24,9 +24,19 @@ void PrintTo(const match_case& c, std::ostream* os) { *os << testing::command_li
 
 class match_rule : public ::testing::TestWithParam<match_case> {};
 
+// The first position the rule compares that holds `text`, ignoring case;
+// 0 for none, or for the invocation name.
+int first_compared(std::string_view text, arguments args) {
+    int found = -1;
+    for_each_compared(args, options_with_values(), [&](int i) {
+        if (found < 0 && equals_ignore_case(args[i], text)) found = i;
+    });
+    return found < 0 ? 0 : found;
+}
+
 TEST_P(match_rule, finds_the_first_position_the_rule_allows) {
     const match_case& c = GetParam();
-    EXPECT_EQ(match(c.text, c.args), c.expected);
+    EXPECT_EQ(first_compared(c.text, c.args), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,7 +122,7 @@ TEST(one_pass_lookups, agree_with_the_plain_rule_on_generated_vectors) {
         const int count = static_cast<int>(random() % 13);
         SCOPED_TRACE(::testing::Message() << "round " << round);
 
-        const std::vector<int> numbers = number_positions(args, count);
+        const std::vector<int> numbers = number_positions(args, options_with_values(), count);
         ASSERT_EQ(numbers.size(), static_cast<std::size_t>(count) + 1);
         for (int n = 1; n <= count; ++n)
             ASSERT_EQ(numbers[static_cast<std::size_t>(n)], plain_match(std::to_string(n), args))
@@ -121,7 +131,7 @@ TEST(one_pass_lookups, agree_with_the_plain_rule_on_generated_vectors) {
         const found_options found = find_options(args);
         for (const option& o : option_table()) {
             ASSERT_EQ(found.at(o.word), plain_match(o.word, args)) << o.word;
-            ASSERT_EQ(match(o.word, args), plain_match(o.word, args)) << o.word;
+            ASSERT_EQ(first_compared(o.word, args), plain_match(o.word, args)) << o.word;
         }
     }
 }
