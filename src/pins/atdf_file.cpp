@@ -61,7 +61,7 @@ char atdf_pad_type(std::string_view pad) {
     return 'B';
 }
 
-std::optional<std::string> atdf_file::visit(const xml_element& element) {
+std::optional<failure> atdf_file::visit(const xml_element& element) {
     const std::span<const std::string> up = element.ancestors;
     const auto parent = [&](std::string_view name) { return !up.empty() && up.back() == name; };
     const std::string_view name = element.name;
@@ -70,14 +70,14 @@ std::optional<std::string> atdf_file::visit(const xml_element& element) {
                             std::string(element.get("pinout").value_or(""))});
     } else if (name == "pinout" && parent("pinouts")) {
         const std::optional<std::string_view> called = element.get("name");
-        if (!called) return "a pinout without a name";
+        if (!called) return rejection("a pinout without a name");
         pinouts.push_back({std::string(*called), {}});
     } else if (name == "pin" && parent("pinout") && !pinouts.empty()) {
         const std::optional<std::string_view> position = element.get("position");
         const std::optional<std::string_view> pad = element.get("pad");
-        if (!position) return "a pin without a position";
-        if (!pad) return "a pin without a pad";
-        if (!is_pin_number(*position)) return "not a pin number: " + quoted(*position);
+        if (!position) return rejection("a pin without a position");
+        if (!pad) return rejection("a pin without a pad");
+        if (!is_pin_number(*position)) return rejection("not a pin number: " + quoted(*position));
         pinouts.back().pins.push_back(
             {std::string(*position), std::string(trimmed(*pad)), element.offset});
     } else if (name == "module" && parent("peripherals")) {
@@ -97,18 +97,20 @@ std::optional<std::string> atdf_file::visit(const xml_element& element) {
     return std::nullopt;
 }
 
-std::optional<std::string> atdf_file::pins_of(std::optional<std::string_view> package,
-                                              std::vector<vendor_pin>& pins) const {
-    if (pinouts.empty()) return "no pinout in this device file";
+std::optional<failure> atdf_file::pins_of(std::optional<std::string_view> package,
+                                          std::vector<vendor_pin>& pins) const {
+    if (pinouts.empty()) return rejection("no pinout in this device file");
     const pinout* chosen = pinouts.size() == 1 && !package ? &pinouts.front() : nullptr;
-    if (!package && !chosen) return "choose a package with --package: " + listed(pinouts);
+    if (!package && !chosen)
+        return rejection("choose a package with --package: " + listed(pinouts));
     if (package) {
         std::string_view wanted = *package;
         for (const variant& v : variants)
             if (equals_ignore_case(v.ordercode, wanted)) wanted = v.pinout;
         for (const pinout& p : pinouts)
             if (!chosen && equals_ignore_case(p.name, wanted)) chosen = &p;
-        if (!chosen) return "no package " + std::string(*package) + "; it has " + listed(pinouts);
+        if (!chosen)
+            return rejection("no package " + std::string(*package) + "; it has " + listed(pinouts));
     }
 
     // A signal several instances of one module bring out is named with its

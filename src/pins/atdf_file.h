@@ -41,13 +41,13 @@ struct atdf_file {
     std::vector<signal> signals;
     std::string module, instance;  // the ones the reader stands in
 
-    // A reason to refuse the file at this element, or nothing.
-    std::optional<std::string> visit(const xml_element& element);
+    // The refusal of the file at this element, or nothing.
+    std::optional<failure> visit(const xml_element& element);
     // The pins of the package `package` names (a pinout, or a variant's
-    // order code), or of the file's only pinout; a reason when there is no
+    // order code), or of the file's only pinout; the refusal when there is no
     // such package.
-    std::optional<std::string> pins_of(std::optional<std::string_view> package,
-                                       std::vector<vendor_pin>& pins) const;
+    std::optional<failure> pins_of(std::optional<std::string_view> package,
+                                   std::vector<vendor_pin>& pins) const;
 };
 
 }  // namespace pinwright

@@ -35,17 +35,17 @@ std::string_view st_pin_name(std::string_view st_name) {
     return st_name.substr(0, std::min(st_name.find_first_of(" \t\r\n(/"), st_name.size()));
 }
 
-std::optional<std::string> st_pin_file::take_pin(const xml_element& element) {
+std::optional<failure> st_pin_file::take_pin(const xml_element& element) {
     const std::optional<std::string_view> position = element.get("Position");
     const std::optional<std::string_view> name = element.get("Name");
     const std::optional<std::string_view> type = element.get("Type");
-    if (!position) return "a Pin without a Position";
-    if (!name) return "a Pin without a Name";
-    if (!type) return "a Pin without a Type";
-    if (!is_pin_number(*position)) return "not a pin number: " + quoted(*position);
+    if (!position) return rejection("a Pin without a Position");
+    if (!name) return rejection("a Pin without a Name");
+    if (!type) return rejection("a Pin without a Type");
+    if (!is_pin_number(*position)) return rejection("not a pin number: " + quoted(*position));
     const std::string_view pin_name = st_pin_name(*name);
     const std::optional<char> letter = st_type(*type, pin_name);
-    if (!letter) return "unknown pin type " + quoted(*type);
+    if (!letter) return rejection("unknown pin type " + quoted(*type));
 
     const auto [at, added] = at_position.try_emplace(std::string(*position), pins.size());
     if (added) {
@@ -63,7 +63,7 @@ std::optional<std::string> st_pin_file::take_pin(const xml_element& element) {
     return std::nullopt;
 }
 
-std::optional<std::string> st_pin_file::visit(const xml_element& element) {
+std::optional<failure> st_pin_file::visit(const xml_element& element) {
     const std::size_t depth = element.ancestors.size();
     if (depth == 1 && element.name == "Pin") return take_pin(element);
     if (depth == 2 && element.name == "Signal" && element.ancestors[1] == "Pin" && current) {

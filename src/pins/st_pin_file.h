@@ -29,9 +29,9 @@ struct st_pin_file {
     // The pin a Signal belongs to; none inside a Pin that adds nothing.
     std::optional<std::size_t> current;
 
-    // A reason to refuse the file at this element, or nothing.
-    std::optional<std::string> visit(const xml_element& element);
-    std::optional<std::string> take_pin(const xml_element& element);
+    // The refusal of the file at this element, or nothing.
+    std::optional<failure> visit(const xml_element& element);
+    std::optional<failure> take_pin(const xml_element& element);
 };
 
 }  // namespace pinwright

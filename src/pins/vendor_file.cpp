@@ -22,14 +22,15 @@ std::optional<failure> vendor_pins(std::string_view path, std::string_view text,
     enum class vendor { st, microchip } kind = vendor::st;
     st_pin_file st;
     atdf_file atdf;
-    const auto visit = [&](const xml_element& element) -> std::optional<std::string> {
+    const auto visit = [&](const xml_element& element) -> std::optional<failure> {
         if (element.ancestors.empty()) {
             if (element.name == "Mcu")
                 kind = vendor::st;
             else if (element.name == "avr-tools-device-file")
                 kind = vendor::microchip;
             else
-                return "neither an STMicroelectronics MCU pin file nor a Microchip device file";
+                return rejection(
+                    "neither an STMicroelectronics MCU pin file nor a Microchip device file");
         }
         return kind == vendor::st ? st.visit(element) : atdf.visit(element);
     };
@@ -37,8 +38,9 @@ std::optional<failure> vendor_pins(std::string_view path, std::string_view text,
     if (kind == vendor::st) {
         if (package) return rejection(std::string(package_refusal));
         pins = std::move(st.pins);
-    } else if (std::optional<std::string> refused = atdf.pins_of(package, pins)) {
-        return failure{failure_kind::rejected, std::move(*refused), std::string(path), 0};
+    } else if (std::optional<failure> refused = atdf.pins_of(package, pins)) {
+        refused->file = path;
+        return refused;
     }
     if (pins.empty()) return rejection("no pins declared... use --help to get options");
     return std::nullopt;

@@ -15,12 +15,12 @@ struct xml_reader {
     XML_Parser parser;
     const xml_visitor& visit;
     std::vector<std::string> open;  // the names of the elements not yet closed
-    std::optional<std::string> refusal;
+    std::optional<failure> refusal;
     std::size_t refused_at = 0;  // the offset of what is refused
     std::exception_ptr thrown;   // must not unwind through expat's C frames
 
-    void refuse(std::string reason, std::size_t offset) {
-        refusal = std::move(reason);
+    void refuse(failure why, std::size_t offset) {
+        refusal = std::move(why);
         refused_at = offset;
         XML_StopParser(parser, XML_FALSE);
     }
@@ -34,7 +34,7 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attribu
         // An offset costs nothing, where expat counts lines by scanning to
         // the tag: only a refusal needs its line.
         const xml_element element{name, attributes, reader.open, reader.offset()};
-        std::optional<std::string> refused = reader.visit(element);
+        std::optional<failure> refused = reader.visit(element);
         // Pushed even when refused: expat may still close the element.
         reader.open.emplace_back(name);
         if (refused) reader.refuse(std::move(*refused), element.offset);
@@ -50,7 +50,7 @@ void XMLCALL on_end(void* data, const XML_Char*) {
 }
 
 void refuse_declaration(xml_reader& reader) {
-    reader.refuse("not a plain XML file", reader.offset());
+    reader.refuse(rejection("not a plain XML file"), reader.offset());
 }
 
 void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
@@ -97,8 +97,11 @@ std::optional<failure> read_xml(std::string_view file, std::string_view text,
         if (last) break;
     }
     if (reader.thrown) std::rethrow_exception(reader.thrown);
-    if (reader.refusal)
-        return at_line(file, line_at(text, reader.refused_at), std::move(*reader.refusal));
+    if (reader.refusal) {
+        reader.refusal->file = file;
+        reader.refusal->line = line_at(text, reader.refused_at);
+        return reader.refusal;
+    }
     if (status != XML_STATUS_OK)
         return at_line(file, XML_GetCurrentLineNumber(parser.get()),
                        std::string("not XML: ") + XML_ErrorString(XML_GetErrorCode(parser.get())));

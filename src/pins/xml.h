@@ -26,9 +26,9 @@ struct xml_element {
     std::optional<std::string_view> get(std::string_view attribute) const;
 };
 
-// Called on every start tag in document order; a reason stops the read,
-// which fails naming the tag's line.
-using xml_visitor = std::function<std::optional<std::string>(const xml_element&)>;
+// Called on every start tag in document order; a failure stops the read,
+// and read_xml() names the document and the tag's line in it.
+using xml_visitor = std::function<std::optional<failure>(const xml_element&)>;
 
 // Reads the XML document `text` with expat and visits its elements. A
 // document type or entity declaration is refused, so that nothing outside
