@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "cli/driver.h"
+#include "pins/pin_table.h"
 
 namespace pinwright::testing {
 
@@ -151,6 +152,19 @@ pins_in_order::pins_in_order(std::string_view device, symbol_layout layout,
     for (std::size_t i = 0; i < names.size(); ++i)
         pins.push_back({numbers[i], names[i], i < types.size() ? types[i] : '\0'});
     request = {device, layout, pins, auto_types, static_cast<std::int64_t>(longest)};
+}
+
+void draw(std::string_view table, drawn_table& drawn) {
+    drawn.list.table = std::string(table);
+    ASSERT_FALSE(parse_pin_table("t.csv", true, drawn.list));
+    symbol_request request;
+    request.name = "part";
+    request.layout = symbol_layout::BLOCK;
+    request.pins = drawn.list.pins;
+    request.max_name_strlen = drawn.list.max_name_strlen;
+    request.unit_names = drawn.list.units;
+    drawn.sym.emplace();
+    if (build_symbol(request, *drawn.sym)) drawn.sym.reset();
 }
 
 symbol symbol_of(const pins_in_order& given) {

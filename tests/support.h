@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pins/pin_list.h"
 #include "symbol/symbol.h"
 
 namespace pinwright::testing {
@@ -43,6 +44,15 @@ struct pins_in_order {
 
 // The symbol of such a request; the test fails when there is none.
 symbol symbol_of(const pins_in_order& given);
+
+// A table's pins and the BLOCK symbol drawn from them (nothing when it
+// would go beyond KiCad's reach); the test fails when the table is refused.
+struct drawn_table {
+    pin_list list;
+    std::optional<symbol> sym;
+};
+
+void draw(std::string_view table, drawn_table& drawn);
 
 struct run_result {
     int status = -1;  // 128 + the signal for a run a signal ended

@@ -123,6 +123,13 @@ int run_checked(arguments args, messages& io) {
     const symbol_request request{
         settings.name,        settings.type,  pins.pins,    settings.auto_types,
         pins.max_name_strlen, settings.texts, settings.klc, pins.units};
+    if (const std::optional<std::size_t> lonely = lonely_hidden_pin(request)) {
+        const pin_request& pin = pins.pins[*lonely];
+        return report(io, failure{failure_kind::rejected,
+                                  "a hidden pin needs a visible pin named " +
+                                      std::string(pin.name) + " to stand on",
+                                  std::string(*settings.pin_table), pin.line});
+    }
     symbol sym;
     if (const std::optional<failure> refused = build_symbol(request, sym))
         return report(io, *refused);

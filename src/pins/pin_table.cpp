@@ -322,7 +322,6 @@ struct table_reader {
     // numbered 1..N, but must still be caught when given twice; such numbers
     // and the text ones are compared by their text.
     std::vector<std::uint32_t> by_value;  // 1 + the pin of each decimal up to line_count
-    std::vector<std::uint32_t> line_of;   // each pin's line
     std::vector<std::uint32_t> others;    // the pins of the other numbers
     number_set other_numbers;
     bool all_decimal = true;
@@ -367,7 +366,7 @@ std::optional<failure> table_reader::take_number(std::string_view text, std::uin
 
 failure table_reader::given_twice(std::string_view number, std::uint32_t first) const {
     return refuse(message({"pin number ", number, " given twice (first on line ",
-                           std::to_string(line_of[first]), ")"}));
+                           std::to_string(list.pins[first].line), ")"}));
 }
 
 std::optional<failure> table_reader::take_unit(std::string_view text, pin_request& pin) {
@@ -488,8 +487,7 @@ std::optional<failure> table_reader::take_line(const fields& f) {
     if (!f.error.empty()) return refuse(std::string(f.error));
     if (f.count < table.required || f.count > table.count) return refuse(expected(table));
     const auto index = static_cast<std::uint32_t>(list.pins.size());
-    list.pins.emplace_back();
-    line_of.push_back(static_cast<std::uint32_t>(line));
+    list.pins.emplace_back().line = static_cast<std::uint32_t>(line);
     own_name = {};
     own_shape = pin_shape::line;
     for (std::size_t i = 0; i < f.count; ++i) {
@@ -583,11 +581,10 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     std::string_view line;
     for (table_lines lines{text}; lines.next(line);)
         if (!skipped(line)) ++line_count;
-    table_reader table{file, by_function, list, line_count, {}, {}, {}, {},
-                       {},   true,        {},   4,          0,  {}, {}, pin_shape::line};
+    table_reader table{file, by_function, list, line_count,     {}, {}, {}, {}, true, {}, 4,
+                       0,    {},          {},   pin_shape::line};
     reserve_large(table.by_value, table.line_count + 1);
     table.by_value.assign(table.line_count + 1, 0);
-    reserve_large(table.line_of, table.line_count);
     reserve_large(list.pins, table.line_count);
     bool past_header = false;
     char separator = 0;  // chosen at the first line read

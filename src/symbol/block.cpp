@@ -1,53 +1,182 @@
 // Pins grouped by function, as KiCad's librarians draw them: grounds along
-// the bottom, positive supplies along the top, inputs on the left, outputs on
-// the right, the rest shared between the sides, unconnected pins hidden.
+// the bottom, positive supplies along the top, inputs, references and the
+// system pins on the left, outputs on the right, ports and buses whole and
+// in number order on one side, unconnected pins hidden inside.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
 #include "symbol/geometry.h"
 #include "symbol/klc.h"
+#include "symbol/pin_groups.h"
 #include "symbol/pin_types.h"
 
 namespace pinwright {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> ground_names = {
-    "GND", "AGND", "DGND", "GNDA", "GNDD", "PGND", "VSS", "AVSS", "DVSS", "VSSA", "VEE", "V-",
-};
+// ---- Names, read as KiCad shows them and in upper case
 
-constexpr std::array<std::string_view, 14> supply_names = {
-    "VCC",  "VDD",  "VAA",  "VBAT",  "VIN",   "AVCC", "AVDD",
-    "DVDD", "DVCC", "VDDA", "VDDIO", "VCCIO", "VBUS", "V+",
-};
+constexpr std::string_view power_grounds[] = {"0V", "V-", "VNEG", "COM"};
 
-bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
-    for (std::string_view known : names)
-        if (equals_ignore_case(name, known)) return true;
+constexpr std::string_view pads[] = {"EP", "PAD", "EPAD", "TAB", "SLUG"};
+
+constexpr std::string_view reference_names[] = {"REF", "REF+", "REF-"};
+
+constexpr std::string_view reference_stems[] = {"VREF", "REFIN", "REFOUT", "VCAP", "VCOM"};
+
+// The name without overbar markup ("~{RESET}", "~RESET"), ASCII letters in
+// upper case, into `out`, whose storage the next name reuses.
+std::string_view upper_shown(std::string_view name, std::string& out) {
+    if (std::none_of(name.begin(), name.end(),
+                     [](char c) { return c == '~' || (c >= 'a' && c <= 'z'); }))
+        return name;
+    out.clear();
+    int open = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '~') {
+            if (i + 1 < name.size() && name[i + 1] == '{') ++open, ++i;
+            continue;
+        }
+        if (c == '}' && open > 0) {
+            --open;
+            continue;
+        }
+        out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+    return out;
+}
+
+// The first byte decides most comparisons, before any call to memcmp: a
+// pin's name is matched against these lists once for every pin.
+inline bool same(std::string_view name, std::string_view known) {
+    return name.size() == known.size() && !name.empty() && name[0] == known[0] && name == known;
+}
+
+inline bool starts(std::string_view name, std::string_view stem) {
+    return name.size() >= stem.size() && name[0] == stem[0] && name.starts_with(stem);
+}
+
+template <std::size_t n>
+bool is_one_of(std::string_view name, const std::string_view (&names)[n]) {
+    for (const std::string_view known : names)
+        if (same(name, known)) return true;
     return false;
 }
 
-// "GND2", "GND_PAD": a known stem and then a digit or "_".
-bool has_stem(std::string_view name, std::string_view stem) {
-    if (name.size() <= stem.size() || !equals_ignore_case(name.substr(0, stem.size()), stem))
-        return false;
+// "GND2", "GND_PAD": a stem and then a digit or "_", or the stem alone
+// when `alone` allows it.
+bool has_stem(std::string_view name, std::string_view stem, bool alone = false) {
+    if (!starts(name, stem)) return false;
+    if (name.size() == stem.size()) return alone;
     const char next = name[stem.size()];
     return next == '_' || (next >= '0' && next <= '9');
 }
 
-bool is_ground(std::string_view name) {
-    return is_one_of(name, ground_names) || has_stem(name, "GND") || has_stem(name, "VSS");
+template <std::size_t n>
+bool starts_with_any(std::string_view name, const std::string_view (&stems)[n]) {
+    for (std::string_view stem : stems)
+        if (starts(name, stem)) return true;
+    return false;
 }
 
-bool is_supply(std::string_view name) {
-    return is_one_of(name, supply_names) || has_stem(name, "VCC") || has_stem(name, "VDD");
+bool is_reference(std::string_view name) {
+    return is_one_of(name, reference_names) || starts_with_any(name, reference_stems);
+}
+
+// VSS, VEE and the same after one letter of a domain: AVSS, DVEE.
+bool is_negative_rail(std::string_view name) {
+    for (const std::string_view rail : {"VSS", "VEE"})
+        if (starts(name, rail) || (name.size() > 3 && starts(name.substr(1), rail))) return true;
+    return false;
+}
+
+// GND AGND DGND GNDA GNDD PGND VSS AVSS DVSS VSSA VEE V-, and GND or VSS
+// then a digit or "_", whatever the pin's type. Every pin is held against
+// them, so the first letter picks the few to compare.
+bool is_ground_name(std::string_view n) {
+    switch (n.empty() ? '\0' : n[0]) {
+        case 'A':
+            return n == "AGND" || n == "AVSS";
+        case 'D':
+            return n == "DGND" || n == "DVSS";
+        case 'G':
+            return n == "GND" || n == "GNDA" || n == "GNDD" || has_stem(n, "GND");
+        case 'P':
+            return n == "PGND";
+        case 'V':
+            return n == "VSS" || n == "VSSA" || n == "VEE" || n == "V-" || has_stem(n, "VSS");
+        default:
+            return false;
+    }
+}
+
+bool is_ground(std::string_view name, char type) {
+    if (is_ground_name(name)) return true;
+    if (type != 'P' && type != 'w' && type != 'W') return false;
+    const bool holds_gnd = name.find("GND") != std::string_view::npos;
+    if (type != 'W') return holds_gnd;
+    if (holds_gnd || is_negative_rail(name) || name.starts_with("-V")) return true;
+    if (is_one_of(name, power_grounds)) return true;
+    // VS-, VH-; a reference's VREF- stays a reference.
+    if (name.size() >= 3 && name.front() == 'V' && name.back() == '-') return !is_reference(name);
+    for (std::string_view pad : pads)
+        if (has_stem(name, pad, true)) return true;
+    return false;
+}
+
+// Reset, boot, clock, debug and enable pins, which librarians draw left
+// whatever the datasheet types them, by first letter: N?RST* N?RESET* MCLR*
+// BOOT* XTAL* X[0-9]* OSC* EXTAL* CLK CLKIN CLKOUT NMI TEST TCK TMS TDI TDO
+// TRST* SWD* SWCLK JTAG* PDI* UPDI PROG* EN ENABLE CE PWRON WAKE* HWB AREF.
+bool is_system(std::string_view n) {
+    switch (n.empty() ? '\0' : n[0]) {
+        case 'A':
+            return n == "AREF";
+        case 'B':
+            return n.starts_with("BOOT");
+        case 'C':
+            return n == "CE" || n == "CLK" || n == "CLKIN" || n == "CLKOUT";
+        case 'E':
+            return n == "EN" || n == "ENABLE" || n.starts_with("EXTAL");
+        case 'H':
+            return n == "HWB";
+        case 'J':
+            return n.starts_with("JTAG");
+        case 'M':
+            return n.starts_with("MCLR");
+        case 'N':
+            return n == "NMI" || n.starts_with("NRST") || n.starts_with("NRESET");
+        case 'O':
+            return n.starts_with("OSC");
+        case 'P':
+            return n == "PWRON" || n.starts_with("PDI") || n.starts_with("PROG");
+        case 'R':
+            return n.starts_with("RST") || n.starts_with("RESET");
+        case 'S':
+            return n == "SWCLK" || n.starts_with("SWD");
+        case 'T':
+            return n == "TEST" || n == "TCK" || n == "TMS" || n == "TDI" || n == "TDO" ||
+                   n.starts_with("TRST");
+        case 'U':
+            return n == "UPDI";
+        case 'W':
+            return n.starts_with("WAKE");
+        case 'X':
+            return n.starts_with("XTAL") || (n.size() >= 2 && n[1] >= '0' && n[1] <= '9');
+        default:
+            return false;
+    }
 }
 
 bool is_unconnected(std::string_view name) {
@@ -55,150 +184,473 @@ bool is_unconnected(std::string_view name) {
            equals_ignore_case(name, "N.C.");
 }
 
-bool drives(char type) {
-    return type == 'O' || type == 'T' || type == 'C' || type == 'E' || type == 'w';
+bool drives(char type) { return type == 'O' || type == 'T' || type == 'C' || type == 'E'; }
+
+bool is_decimal(std::string_view number) {
+    if (number.empty() || number[0] == '0') return false;
+    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Where a pin goes by its name and type. Pins on no edge are either shared
-// between the sides or, unconnected, hidden inside the body.
-enum class place { left, right, top, bottom, shared, inside };
+// ---- Where each pin goes
 
-place place_of(const symbol_pin& pin) {
-    if (is_ground(pin.name)) return place::bottom;
-    if (is_supply(pin.name) || pin.type == 'W') return place::top;
-    if (pin.type == 'I') return place::left;
-    if (drives(pin.type)) return place::right;
-    if (pin.type == 'N') return place::inside;
+enum class place : std::uint8_t { left, right, top, bottom, shared, inside };
+
+// The parts of an edge, in their order along it: the table's own pins,
+// the system pins, the pins whose names have no number, the groups.
+enum class part : std::uint8_t { table, system, plain, grouped };
+
+place place_of(std::string_view name, char type) {
+    if (type == 'N') return place::inside;
+    if (is_ground(name, type)) return place::bottom;
+    if (type == 'w') return place::right;
+    if (type == 'W') return is_reference(name) ? place::left : place::top;
+    if (type == 'I') return place::left;
+    if (drives(type)) return place::right;
     return place::shared;
 }
 
-// The places a side edge takes: its grouped pins, its shared ones and an
-// empty place between the two kinds when it has both.
-std::size_t places(std::size_t grouped, std::size_t shared) {
-    return grouped + shared + (grouped != 0 && shared != 0 ? 1 : 0);
-}
-
-// One side edge's pins before the shared ones are split: those grouped by
-// type (rule 3) and the shared ones a table put on it.
-struct side_pins {
-    std::vector<std::uint32_t> grouped;
-    std::vector<std::uint32_t> shared;
+// A pin to place: its group and its place in it, its edge and the part
+// of the edge.
+struct entry {
+    std::uint32_t pin;
+    std::uint32_t group;  // into unit_groups::all
+    std::uint64_t number;
+    std::string_view rest;
+    place where;
+    part in;
+    std::uint64_t order = 0;  // see edge_order
 };
 
-// The shared pins go to the left and right edges in their order, split
-// where the two edges come out nearest in places; the left takes the extra
-// one of a tie.
-std::size_t left_share(const side_pins& left, const side_pins& right, std::size_t rest) {
-    std::size_t best = 0;
-    std::size_t best_gap = SIZE_MAX;
-    for (std::size_t r = 0; r <= rest; ++r) {
-        const std::size_t l = places(left.grouped.size(), left.shared.size() + r);
-        const std::size_t o = places(right.grouped.size(), right.shared.size() + rest - r);
-        const std::size_t gap_between = l > o ? l - o : o - l;
-        if (gap_between <= best_gap) {
-            best = r;
-            best_gap = gap_between;
+int in_group_order(const entry& a, const entry& b) {
+    if (a.number != b.number) return a.number < b.number ? -1 : 1;
+    if (a.rest.empty() && b.rest.empty()) return 0;
+    return compare_in_group({group_kind::numbered, {}, a.number, a.rest},
+                            {group_kind::numbered, {}, b.number, b.rest});
+}
+
+// The unit's groups, each with its place in group order: numbered groups
+// of two or more pins first, then the rest, each by key in natural order.
+struct unit_groups {
+    struct group {
+        pin_group first;
+        std::uint32_t pins = 0;
+        std::uint32_t rank = 0;
+        bool port() const { return first.kind != group_kind::named && pins >= 2; }
+    };
+    std::vector<group> all;
+
+    std::vector<std::uint32_t> order;  // kept from unit to unit
+
+    void rank() {
+        order.resize(all.size());
+        for (std::uint32_t g = 0; g < order.size(); ++g) order[g] = g;
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const group &x = all[a], &y = all[b];
+            if (x.port() != y.port()) return x.port();
+            if (const int c = natural_compare(x.first.key, y.first.key)) return c < 0;
+            if (x.first.kind != y.first.kind) return x.first.kind < y.first.kind;
+            return x.first.key < y.first.key;
+        });
+        for (std::uint32_t r = 0; r < order.size(); ++r) all[order[r]].rank = r;
+    }
+};
+
+// Pins of one name and type that stand on one edge share the first one's
+// place (S4.3): supplies, power outputs and passive pins, but not ball
+// numbers, whose stacks KiCad's checker warns about.
+bool may_stack(const symbol_pin& pin) {
+    const char t = pin.type;
+    return (t == 'W' || t == 'w' || t == 'P') && is_decimal(pin.number);
+}
+
+void stack_on(symbol& sym, std::uint32_t pin, std::uint32_t leader, unit_plan& plan) {
+    plan.stacked.push_back({pin, leader});
+    sym.pins[pin].visible = false;
+    sym.pins[pin].type = 'P';
+}
+
+// Pins of one name and type, of one unit, on one side a table gives (or
+// none).
+struct namesake_key {
+    std::string_view name;
+    std::uint16_t unit;
+    char type;
+    char side;
+    bool operator==(const namesake_key&) const = default;
+};
+
+struct namesake_hash {
+    std::size_t operator()(const namesake_key& k) const {
+        return std::hash<std::string_view>{}(k.name) ^
+               (std::size_t{k.unit} << 16 | std::size_t{static_cast<unsigned char>(k.type)} << 8 |
+                static_cast<unsigned char>(k.side));
+    }
+};
+
+using first_of_name = std::unordered_map<namesake_key, std::uint32_t, namesake_hash>;
+
+// The type a pin is drawn with; a pin the datasheet leaves unconnected
+// takes no net (S4.6).
+char type_of(const symbol_request& request, std::size_t i) {
+    const pin_request& given = request.pins[i];
+    if (given.type != 0) return given.type;
+    if (is_unconnected(given.name)) return 'N';
+    return classify_pin(given.name, request.auto_types);
+}
+
+// The first visible pin of each name and type in each unit: the one a
+// hidden pin of the table stands on.
+first_of_name visible_pins(const symbol_request& request) {
+    first_of_name first;
+    for (std::uint32_t i = 0; i < request.pins.size(); ++i) {
+        const pin_request& given = request.pins[i];
+        if (!given.hidden)
+            first.emplace(namesake_key{given.name, given.unit, type_of(request, i), 0}, i);
+    }
+    return first;
+}
+
+std::optional<std::uint32_t> find(const first_of_name& first, const namesake_key& key) {
+    const auto at = first.find(key);
+    if (at == first.end()) return std::nullopt;
+    return at->second;
+}
+
+// ---- The unit's pins, their groups and their order along an edge
+
+// A table of values (indices) by a key the caller hashes and compares,
+// open-addressed in one block that serves unit after unit: a unit of a
+// hundred pins takes no allocation of its own.
+struct flat_index {
+    std::vector<std::uint32_t> slots;  // 1 + the value, 0 for none
+
+    void reset(std::size_t values) {
+        std::size_t size = 16;
+        while (size < 2 * values) size *= 2;
+        slots.assign(size, 0);
+    }
+
+    // The value of the key `same` recognises, after putting `value` in
+    // its place when there is none.
+    template <typename same_key>
+    std::uint32_t find_or_add(std::size_t hash, same_key same, std::uint32_t value) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            if (slots[at] == 0) {
+                slots[at] = value + 1;
+                return value;
+            }
+            if (same(slots[at] - 1)) return slots[at] - 1;
         }
     }
+};
+
+std::size_t hash_of(std::string_view text, std::size_t seed) {
+    std::size_t h = 1469598103934665603u ^ seed;
+    for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    return h;
+}
+
+// A run of shared pins of one group, in its own order.
+struct run {
+    std::size_t begin;
+    std::size_t end;
+    std::size_t size() const { return end - begin; }
+};
+
+// Everything a unit's pins need to be placed and ordered. One serves every
+// unit in turn, so that its storage is taken once, not once a unit.
+struct unit_pins {
+    std::vector<entry> entries;
+    unit_groups groups;
+    flat_index ids;    // of each group, by kind and key
+    flat_index first;  // of each name and type, for stacking
+    std::vector<run> runs;
+    std::vector<std::uint32_t> on_side;  // pins of each group on a side
+    std::string upper;
+
+    void clear(std::size_t pins) {
+        entries.clear();
+        groups.all.clear();
+        ids.reset(pins);
+        first.reset(pins);
+        runs.clear();
+    }
+
+    void add(std::uint32_t pin, const pin_group& g, place where, part in) {
+        const auto next = static_cast<std::uint32_t>(groups.all.size());
+        const std::uint32_t id = ids.find_or_add(
+            hash_of(g.key, static_cast<std::size_t>(g.kind)),
+            [&](std::uint32_t known) {
+                return groups.all[known].first.kind == g.kind &&
+                       groups.all[known].first.key == g.key;
+            },
+            next);
+        if (id == next) groups.all.push_back({g});
+        ++groups.all[id].pins;
+        entries.push_back({pin, id, g.number, g.rest, where, in});
+    }
+};
+
+// Edge by edge, and along an edge: the table's pins in its line order, then
+// part by part, group by group (the left edge's groups in reverse order, so
+// that it reads upward in group order), each group in its own order. All but
+// the last is one number a pin, so that sorting mostly compares integers:
+// the edge, the part, then the table's line, or the group's rank and the
+// pin's number in it (saturated; ties go to in_group_order).
+void set_order(std::span<entry> entries, const unit_groups& groups, const symbol_request& request) {
+    constexpr std::uint64_t rank_mask = (std::uint64_t{1} << 27) - 1;
+    for (entry& e : entries) {
+        std::uint64_t key =
+            static_cast<std::uint64_t>(e.where) << 61 | static_cast<std::uint64_t>(e.in) << 59;
+        if (e.in == part::table) {
+            key |= request.pins[e.pin].line;
+        } else {
+            std::uint64_t rank = groups.all[e.group].rank & rank_mask;
+            if (e.where == place::left && e.in == part::grouped) rank = rank_mask - rank;
+            key |= rank << 32 | std::min<std::uint64_t>(e.number, 0xFFFFFFFFu);
+        }
+        e.order = key;
+    }
+}
+
+bool edge_order(const entry& a, const entry& b) {
+    if (a.order != b.order) return a.order < b.order;
+    const int c = a.in == part::table ? 0 : in_group_order(a, b);
+    return c != 0 ? c < 0 : a.pin < b.pin;
+}
+
+// One empty place between the parts of an edge, and between two groups of
+// two or more pins.
+void fill_row(std::span<const entry> on_edge, std::vector<std::uint32_t>& row) {
+    std::size_t previous_run = 0;
+    for (std::size_t begin = 0; begin < on_edge.size();) {
+        const entry& first = on_edge[begin];
+        std::size_t end = begin + 1;
+        while (end < on_edge.size() && on_edge[end].in == first.in &&
+               (first.in == part::table || on_edge[end].group == first.group))
+            ++end;
+        if (begin != 0) {
+            const bool new_part = on_edge[begin - 1].in != first.in;
+            if (new_part || (previous_run >= 2 && end - begin >= 2)) row.push_back(gap);
+        }
+        for (std::size_t j = begin; j < end; ++j) row.push_back(on_edge[j].pin);
+        previous_run = end - begin;
+        begin = end;
+    }
+}
+
+// ---- Sharing between left and right
+
+// The places a run takes, with the empty place after a group of two or
+// more pins.
+std::size_t places(std::size_t pins) { return pins + (pins >= 2 ? 1 : 0); }
+
+// Where the shared pins, in order, are cut: those before go to the first
+// side. Groups stay whole, but for one larger than half of all the side
+// places, which is cut where its pins' names change. The edges come out
+// nearest in places; a tie gives the second side the more.
+std::size_t cut(std::span<const run> runs, std::span<const entry> shared, std::size_t first,
+                std::size_t second) {
+    std::size_t total = first + second;
+    for (const run& r : runs) total += places(r.size());
+    std::size_t before = 0, after = total - first - second;
+    std::size_t best = 0, best_gap = SIZE_MAX;
+    const auto consider = [&](std::size_t at, std::size_t a, std::size_t b) {
+        const std::size_t gap_between = a > b ? a - b : b - a;
+        if (gap_between < best_gap) best = at, best_gap = gap_between;
+    };
+    for (const run& r : runs) {
+        after -= places(r.size());
+        consider(r.begin, first + before, second + after + places(r.size()));
+        if (2 * r.size() > total)
+            for (std::size_t m = 1; m < r.size(); ++m)
+                if (in_group_order(shared[r.begin + m - 1], shared[r.begin + m]) != 0)
+                    consider(r.begin + m, first + before + places(m),
+                             second + after + places(r.size() - m));
+        before += places(r.size());
+    }
+    consider(shared.size(), first + before, second);
     return best;
 }
 
-// Repeated supply pins of one name stand at the first one's point (S4.3):
-// only that one shows and keeps its type, whatever the table said of it.
-void add_stacking(symbol& sym, std::uint32_t i, std::vector<std::uint32_t>& row,
-                  std::unordered_map<std::string_view, std::uint32_t>& first, unit_plan& plan) {
-    symbol_pin& pin = sym.pins[i];
-    if (pin.type == 'W') {
-        const auto [at, added] = first.emplace(pin.name, i);
-        if (!added) {
-            plan.stacked.push_back({i, at->second});
-            sym.pins[at->second].visible = true;
-            pin.visible = false;
-            pin.type = 'P';
-            return;
+// The places the left and right edges' own pins take, counting a gap per
+// group.
+std::array<std::size_t, 2> own_places(unit_pins& unit) {
+    std::array<std::size_t, 2> count{};
+    unit.on_side.assign(2 * unit.groups.all.size(), 0);
+    for (const entry& e : unit.entries) {
+        if (e.where != place::left && e.where != place::right) continue;
+        const std::size_t side = e.where == place::left ? 0 : 1;
+        ++count[side];
+        if (++unit.on_side[2 * e.group + side] == 2) ++count[side];
+    }
+    return count;
+}
+
+// The shared pins go to the left and right edges by group: every port to
+// the right when the right edge keeps to 24 places with them (ports right,
+// inputs and references left, as KiCad draws an ATmega), else cut where the
+// edges come out nearest, the first groups on the right but for banks,
+// whose lowest goes left.
+void share(unit_pins& unit, const symbol_request& request) {
+    std::vector<run>& runs = unit.runs;
+    const unit_groups& groups = unit.groups;
+    const auto mine = std::partition(unit.entries.begin(), unit.entries.end(),
+                                     [](const entry& e) { return e.where != place::shared; });
+    const std::span<entry> shared(mine, unit.entries.end());
+    if (shared.empty()) return;
+    set_order(shared, groups, request);
+    std::sort(shared.begin(), shared.end(), edge_order);
+    for (std::size_t begin = 0; begin < shared.size();) {
+        std::size_t end = begin + 1;
+        while (end < shared.size() && shared[end].group == shared[begin].group) ++end;
+        runs.push_back({begin, end});
+        begin = end;
+    }
+    const std::array<std::size_t, 2> own = own_places(unit);
+    const std::size_t left = own[0];
+    std::size_t right = own[1];
+    std::size_t ports = 0, port_places = 0;
+    for (; ports < runs.size() && groups.all[shared[runs[ports].begin].group].port(); ++ports)
+        port_places += places(runs[ports].size());
+    std::size_t from = 0;
+    if (ports > 0 && right + port_places <= 24) {
+        from = ports < runs.size() ? runs[ports].begin : shared.size();
+        right += port_places;
+    } else {
+        ports = 0;
+    }
+    const std::span<const run> rest = std::span<const run>(runs).subspan(ports);
+    const bool banks_left =
+        !rest.empty() && groups.all[shared[rest[0].begin].group].first.kind == group_kind::bank;
+    const std::size_t at = cut(rest, shared, banks_left ? left : right, banks_left ? right : left);
+    const place first = banks_left ? place::left : place::right;
+    const place second = banks_left ? place::right : place::left;
+    for (std::size_t k = 0; k < shared.size(); ++k)
+        shared[k].where = k < from ? place::right : k < at ? first : second;
+}
+
+// ---- Power-only units
+
+// A unit of 8 or more pins that the rules would all send to the top and
+// bottom edges: an FPGA's supply unit of hundreds of balls.
+bool power_only(const std::vector<entry>& entries, std::size_t unit_pins) {
+    if (unit_pins < 8 || entries.empty()) return false;
+    return std::all_of(entries.begin(), entries.end(), [](const entry& e) {
+        return e.in != part::table && (e.where == place::top || e.where == place::bottom);
+    });
+}
+
+// Drawn down both sides, as KiCad's librarians draw such a unit: supplies
+// and then grounds, each in natural name order, the first half on the left.
+void draw_down_sides(const symbol& sym, std::vector<entry>& entries, unit_plan& plan) {
+    std::sort(entries.begin(), entries.end(), [&](const entry& a, const entry& b) {
+        if (a.where != b.where) return a.where == place::top;
+        const int c =
+            natural_compare(shown_name(sym.pins[a.pin].name), shown_name(sym.pins[b.pin].name));
+        return c != 0 ? c < 0 : a.pin < b.pin;
+    });
+    const std::size_t half = (entries.size() + 1) / 2;
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        plan.rows[k < half ? left_edge : right_edge].push_back(entries[k].pin);
+}
+
+// ---- One unit
+
+// Pins of one name and type on one edge stack on the first, whether the
+// rules or the table put them there.
+void stack_namesakes(symbol& sym, unit_pins& unit, unit_plan& plan) {
+    std::size_t kept = 0;
+    for (const entry& e : unit.entries) {
+        const symbol_pin& pin = sym.pins[e.pin];
+        if (!may_stack(pin)) {
+            unit.entries[kept++] = e;
+            continue;
         }
+        // By the edge: shared pins of one name go to one side together.
+        const auto next = static_cast<std::uint32_t>(kept);
+        const std::uint32_t leader = unit.first.find_or_add(
+            hash_of(pin.name, static_cast<std::size_t>(e.where) * 256u +
+                                  static_cast<unsigned char>(pin.type)),
+            [&](std::uint32_t known) {
+                const entry& k = unit.entries[known];
+                return sym.pins[k.pin].name == pin.name && sym.pins[k.pin].type == pin.type &&
+                       k.where == e.where;
+            },
+            next);
+        if (leader != next) {
+            stack_on(sym, e.pin, unit.entries[leader].pin, plan);
+            --unit.groups.all[e.group].pins;
+            continue;
+        }
+        unit.entries[kept++] = e;
     }
-    row.push_back(i);
+    unit.entries.resize(kept);
 }
 
-// The pins of two lists in their order, one list after merging.
-std::vector<std::uint32_t> merged(const std::vector<std::uint32_t>& a,
-                                  std::span<const std::uint32_t> b) {
-    std::vector<std::uint32_t> both(a.size() + b.size());
-    std::merge(a.begin(), a.end(), b.begin(), b.end(), both.begin());
-    return both;
-}
-
-// Where one unit's pins have gone so far: the top and bottom rows and the
-// inside of the plan, the sides and the pins still to share between them
-// here.
-struct unit_sort {
-    unit_plan& plan;
-    side_pins left, right;
-    std::vector<std::uint32_t> shared;
-    std::unordered_map<std::string_view, std::uint32_t> first_on_top, first_on_bottom;
-};
-
-// On a side edge a pin joins the group its type gives.
-void onto_side(const symbol& sym, side_pins& side, std::uint32_t i) {
-    const char type = sym.pins[i].type;
-    (type == 'I' || drives(type) ? side.grouped : side.shared).push_back(i);
-}
-
-// Pin i onto the side its table line gives, else where the rules put it.
-void sort_pin(symbol& sym, const pin_request& given, std::uint32_t i, unit_sort& sort) {
-    symbol_pin& pin = sym.pins[i];
-    unit_plan& plan = sort.plan;
-    // S4.6: a pin the datasheet leaves unconnected takes no net.
-    if (given.type == 0 && is_unconnected(pin.name)) pin.type = 'N';
-    switch (given.side) {
+place side_asked(char side) {
+    switch (side) {
         case 'L':
-            return onto_side(sym, sort.left, i);
+            return place::left;
         case 'R':
-            return onto_side(sym, sort.right, i);
+            return place::right;
         case 'T':
-            return add_stacking(sym, i, plan.rows[top_edge], sort.first_on_top, plan);
-        case 'B':
-            return add_stacking(sym, i, plan.rows[bottom_edge], sort.first_on_bottom, plan);
+            return place::top;
+        default:
+            return place::bottom;
     }
-    switch (place_of(pin)) {
-        case place::bottom:
-            return add_stacking(sym, i, plan.rows[bottom_edge], sort.first_on_bottom, plan);
-        case place::top:
-            return add_stacking(sym, i, plan.rows[top_edge], sort.first_on_top, plan);
-        case place::left:
-            return sort.left.grouped.push_back(i);
-        case place::right:
-            return sort.right.grouped.push_back(i);
-        case place::inside:
+}
+
+void arrange_unit(symbol& sym, const symbol_request& request, const first_of_name& visible,
+                  std::span<const std::uint32_t> pins, unit_pins& unit, unit_plan& plan) {
+    unit.clear(pins.size());
+    for (const std::uint32_t i : pins) {
+        symbol_pin& pin = sym.pins[i];
+        const pin_request& given = request.pins[i];
+        pin.type = type_of(request, i);
+        if (given.hidden && pin.type != 'N') {
+            if (const auto on = find(visible, {pin.name, pin.unit, pin.type, 0})) {
+                stack_on(sym, i, *on, plan);
+                continue;
+            }
+        }
+        const pin_group group = group_of(pin.name);
+        if (given.side != 0) {
+            unit.add(i, group, side_asked(given.side), part::table);
+            continue;
+        }
+        const std::string_view name = upper_shown(pin.name, unit.upper);
+        place where = place_of(name, pin.type);
+        part in = part::grouped;
+        if (where == place::inside) {
             pin.visible = false;
-            return plan.inside.push_back(i);
-        case place::shared:
-            return sort.shared.push_back(i);
+            plan.inside.push_back(i);
+            continue;
+        }
+        if (where == place::shared && is_system(name)) {
+            where = place::left;
+            in = part::system;
+        } else if ((where == place::left || where == place::right) &&
+                   group.kind == group_kind::named) {
+            in = part::plain;
+        }
+        unit.add(i, group, where, in);
     }
-}
-
-// A side's row: its grouped pins, a gap, then the rest in number order
-// with the shared pins it takes.
-void fill_side(std::vector<std::uint32_t>& row, const side_pins& side,
-               std::span<const std::uint32_t> taken) {
-    row = side.grouped;
-    const std::vector<std::uint32_t> others = merged(side.shared, taken);
-    if (!row.empty() && !others.empty()) row.push_back(gap);
-    row.insert(row.end(), others.begin(), others.end());
-}
-
-// One unit's pins, in their order, onto its edges: a side the table gives
-// wins over the rules, and on the left and right edges the pin joins the
-// group its type gives.
-void arrange_unit(symbol& sym, const symbol_request& request, std::span<const std::uint32_t> pins,
-                  unit_plan& plan) {
-    unit_sort sort{plan, {}, {}, {}, {}, {}};
-    for (const std::uint32_t i : pins) sort_pin(sym, request.pins[i], i, sort);
-    const std::size_t to_left = left_share(sort.left, sort.right, sort.shared.size());
-    const std::span<const std::uint32_t> rest(sort.shared);
-    fill_side(plan.rows[left_edge], sort.left, rest.first(to_left));
-    fill_side(plan.rows[right_edge], sort.right, rest.subspan(to_left));
+    if (power_only(unit.entries, pins.size())) return draw_down_sides(sym, unit.entries, plan);
+    stack_namesakes(sym, unit, plan);
+    unit.groups.rank();
+    share(unit, request);
+    set_order(unit.entries, unit.groups, request);
+    std::sort(unit.entries.begin(), unit.entries.end(), edge_order);
+    for (std::size_t begin = 0; begin < unit.entries.size();) {
+        const place where = unit.entries[begin].where;
+        std::size_t end = begin + 1;
+        while (end < unit.entries.size() && unit.entries[end].where == where) ++end;
+        fill_row(std::span(unit.entries).subspan(begin, end - begin),
+                 plan.rows[static_cast<std::size_t>(where)]);
+        begin = end;
+    }
 }
 
 // Each unit is a block of its own, with its own grouping and stacking.
@@ -206,12 +658,31 @@ void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>&
     const std::size_t units = std::max<std::size_t>(1, request.unit_names.size());
     std::vector<std::vector<std::uint32_t>> by_unit(units);
     for (std::uint32_t i = 0; i < sym.pins.size(); ++i) by_unit[sym.pins[i].unit - 1u].push_back(i);
+    const bool any_hidden = std::any_of(request.pins.begin(), request.pins.end(),
+                                        [](const pin_request& pin) { return pin.hidden; });
+    const first_of_name visible = any_hidden ? visible_pins(request) : first_of_name{};
     plans.resize(units);
-    for (std::size_t k = 0; k < units; ++k) arrange_unit(sym, request, by_unit[k], plans[k]);
+    unit_pins unit;
+    for (std::size_t k = 0; k < units; ++k)
+        arrange_unit(sym, request, visible, by_unit[k], unit, plans[k]);
 }
 
 }  // namespace
 
-const layout_rules block_layout = {nullptr, nullptr, nullptr, arrange};
+std::optional<std::size_t> lonely_hidden_pin(const symbol_request& request) {
+    if (request.layout != symbol_layout::BLOCK) return std::nullopt;
+    if (std::none_of(request.pins.begin(), request.pins.end(),
+                     [](const pin_request& pin) { return pin.hidden; }))
+        return std::nullopt;
+    const first_of_name visible = visible_pins(request);
+    for (std::size_t i = 0; i < request.pins.size(); ++i) {
+        const pin_request& pin = request.pins[i];
+        const char type = type_of(request, i);
+        if (pin.hidden && type != 'N' && !find(visible, {pin.name, pin.unit, type, 0})) return i;
+    }
+    return std::nullopt;
+}
+
+const layout_rules block_layout = {nullptr, nullptr, nullptr, arrange, shown_characters};
 
 }  // namespace pinwright

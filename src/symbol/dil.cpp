@@ -38,6 +38,6 @@ void arrange(symbol& sym, const symbol_request&, std::vector<unit_plan>& plans) 
 
 }  // namespace
 
-const layout_rules dil_layout = {size, fields, place_pin, arrange};
+const layout_rules dil_layout = {size, fields, place_pin, arrange, name_characters};
 
 }  // namespace pinwright

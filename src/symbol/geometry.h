@@ -65,6 +65,8 @@ struct layout_rules {
     field_positions (*fields)(const body_geometry& body);
     void (*place_pin)(const body_geometry& body, std::int64_t i, pin_placement& at);
     void (*arrange)(symbol& sym, const symbol_request& request, std::vector<unit_plan>& plans);
+    // How many characters wide a pin name is drawn, in that geometry.
+    std::int64_t (*name_width)(std::string_view name);
 };
 
 extern const layout_rules dil_layout;

@@ -34,10 +34,13 @@ std::int32_t pin_length_for(const symbol& sym) {
 
 // How far the names of a row reach into the body from its edge; 0 for a row
 // that shows none.
-std::int64_t name_depth(const symbol& sym, const std::vector<std::uint32_t>& row) {
+using width_rule = std::int64_t (*)(std::string_view name);
+
+std::int64_t name_depth(const symbol& sym, const std::vector<std::uint32_t>& row,
+                        width_rule width) {
     std::int64_t longest = 0;
     for (const std::uint32_t i : row)
-        if (i != gap) longest = std::max(longest, name_characters(sym.pins[i].name));
+        if (i != gap) longest = std::max(longest, width(sym.pins[i].name));
     return longest == 0 ? 0 : name_offset + text * longest;
 }
 
@@ -63,10 +66,11 @@ struct names_across {
     std::int64_t last = 0;
 };
 
-names_across named_span(const symbol& sym, const std::vector<std::uint32_t>& row) {
+names_across named_span(const symbol& sym, const std::vector<std::uint32_t>& row,
+                        width_rule width) {
     names_across names;
     for (std::size_t j = 0; j < row.size(); ++j) {
-        if (row[j] == gap || name_characters(sym.pins[row[j]].name) == 0) continue;
+        if (row[j] == gap || width(sym.pins[row[j]].name) == 0) continue;
         const std::int64_t x = -from_top(row.size(), j);
         if (names.first > names.last) names.first = x - text / 2;
         names.last = x + text / 2;
@@ -79,9 +83,10 @@ struct unit_frame {
     std::int64_t half_height = 0;
 };
 
-std::optional<unit_frame> size_unit(const unit_plan& plan, const symbol& sym, std::int64_t length) {
+std::optional<unit_frame> size_unit(const unit_plan& plan, const symbol& sym, std::int64_t length,
+                                    width_rule width) {
     std::array<std::int64_t, 4> depth{};
-    for (std::size_t e = 0; e < 4; ++e) depth[e] = name_depth(sym, plan.rows[e]);
+    for (std::size_t e = 0; e < 4; ++e) depth[e] = name_depth(sym, plan.rows[e], width);
 
     std::int64_t half_width = half_up(depth[left_edge] + depth[right_edge] + grid);
     for (const edge e : {top_edge, bottom_edge}) {
@@ -99,8 +104,8 @@ std::optional<unit_frame> size_unit(const unit_plan& plan, const symbol& sym, st
     // reach across under the names coming down from the top (or up from the
     // bottom) edge, the row keeps clear of those too, with half a text
     // height between.
-    const std::array<names_across, 2> across = {named_span(sym, plan.rows[top_edge]),
-                                                named_span(sym, plan.rows[bottom_edge])};
+    const std::array<names_across, 2> across = {named_span(sym, plan.rows[top_edge], width),
+                                                named_span(sym, plan.rows[bottom_edge], width)};
     const auto clearance = [&](edge side, std::size_t k) {
         const names_across& names = across[k];
         const std::int64_t depth_across = depth[k == 0 ? top_edge : bottom_edge];
@@ -200,6 +205,24 @@ std::int64_t name_characters(std::string_view name) {
     return code_points(name) - static_cast<std::int64_t>(std::count(name.begin(), name.end(), '~'));
 }
 
+std::int64_t shown_characters(std::string_view name) {
+    std::int64_t count = 0;
+    int open = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '~') {
+            if (i + 1 < name.size() && name[i + 1] == '{') ++open, ++i;
+            continue;
+        }
+        if (c == '}' && open > 0) {
+            --open;
+            continue;
+        }
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    }
+    return count;
+}
+
 std::optional<failure> draw_klc(const symbol_request& request, const layout_rules& rules,
                                 symbol& result) {
     result = {};
@@ -226,7 +249,8 @@ std::optional<failure> draw_klc(const symbol_request& request, const layout_rule
     for (symbol_pin& pin : result.pins) pin.length = length;
     std::int64_t top = 0;
     for (std::size_t k = 0; k < plans.size(); ++k) {
-        const std::optional<unit_frame> frame = size_unit(plans[k], result, length);
+        const std::optional<unit_frame> frame =
+            size_unit(plans[k], result, length, rules.name_width);
         if (!frame) return beyond_reach();
         place_rows(plans[k], *frame, length, result);
         const std::int32_t w = coord(frame->half_width), h = coord(frame->half_height);

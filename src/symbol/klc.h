@@ -37,6 +37,10 @@ struct unit_plan {
 // with the command line's overbar marker "~" counting nothing.
 std::int64_t name_characters(std::string_view name);
 
+// How long KiCad shows a name, in characters: "~{RESET}" as "RESET", a lone
+// "~" as nothing.
+std::int64_t shown_characters(std::string_view name);
+
 // The symbol the request asks for in this geometry, its pins arranged by the
 // layout, or the refusal when a coordinate would go beyond what KiCad holds.
 std::optional<failure> draw_klc(const symbol_request& request, const layout_rules& rules,

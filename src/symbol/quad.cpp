@@ -49,6 +49,6 @@ void arrange(symbol& sym, const symbol_request&, std::vector<unit_plan>& plans) 
 
 }  // namespace
 
-const layout_rules quad_layout = {size, fields, place_pin, arrange};
+const layout_rules quad_layout = {size, fields, place_pin, arrange, name_characters};
 
 }  // namespace pinwright

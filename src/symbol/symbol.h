@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -32,6 +33,7 @@ struct pin_request {
     pin_shape shape = pin_shape::line;
     bool hidden = false;
     std::uint16_t unit = 1;  // counted from 1, in symbol_request::unit_names
+    std::uint32_t line = 0;  // a table's line, counted from 1; 0 off a table
     // By name as KiCad keeps them; an alternate's type 0 is the pin's own,
     // whatever the layout makes it.
     std::span<const pin_alternate> alternates = {};
@@ -128,5 +130,10 @@ struct symbol {
 // one the request gives, else classify_pin's. The refusal when the symbol's
 // coordinates would go beyond what KiCad holds.
 std::optional<failure> build_symbol(const symbol_request& request, symbol& result);
+
+// BLOCK stands each pin a table hides on the first visible pin of its name
+// and type in its unit, as no wire could reach it anywhere else; the first
+// hidden pin (not no-connect) that has none, as an index into request.pins.
+std::optional<std::size_t> lonely_hidden_pin(const symbol_request& request);
 
 }  // namespace pinwright

@@ -21,11 +21,22 @@ bool overlap(const box& a, const box& b) {
     return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2;
 }
 
-// UTF-8 characters, the overbar marker counting nothing.
+// UTF-8 characters as KiCad shows them: the overbar marker "~" and the
+// braces of "~{...}" count nothing.
 std::int64_t characters(std::string_view text) {
     std::int64_t count = 0;
-    for (char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && c != '~') ++count;
+    int open = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '~' && i + 1 < text.size() && text[i + 1] == '{') {
+            ++open;
+            ++i;
+        } else if (c == '}' && open > 0) {
+            --open;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && c != '~') {
+            ++count;
+        }
+    }
     return count;
 }
 

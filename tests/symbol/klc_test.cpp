@@ -171,8 +171,8 @@ TEST(klc_geometry, refuses_a_symbol_beyond_kicads_reach) {
     EXPECT_FALSE(build_symbol(fits.request, sym));
 }
 
-// Rules 0 to 5 of the functional layout, one pin at a time beside an input
-// and an output, so that a shared pin's side is plain.
+// The functional layout's rules by name and type, one pin at a time beside
+// an input and two outputs, so that a shared pin's side is plain: the left.
 struct block_case {
     std::string_view name;
     char type;  // as a table gives it, 0 for none
@@ -209,45 +209,36 @@ INSTANTIATE_TEST_SUITE_P(
                       block_case{"n.c.", 0, 'I', 'N'}, block_case{"NC", 'P', 'L', 'P'},
                       block_case{"SPARE", 'N', 'I', 'N'}, block_case{"gnd", 'I', 'B', 'I'},
                       block_case{"GND_PAD", 0, 'B', 'P'}, block_case{"VSS1", 'W', 'B', 'W'},
-                      block_case{"V-", 0, 'B', 'P'}, block_case{"GNDX", 0, 'L', 'P'},
-                      block_case{"GND", 'W', 'B', 'W'}, block_case{"vcc3v3", 0, 'T', 'P'},
-                      block_case{"VDD_1", 'O', 'T', 'O'}, block_case{"V+", 0, 'T', 'P'},
-                      block_case{"VDDX", 0, 'L', 'P'}, block_case{"VREF", 'W', 'T', 'W'},
+                      block_case{"V-", 0, 'B', 'P'}, block_case{"GNDX", 0, 'B', 'P'},
+                      block_case{"GND", 'W', 'B', 'W'}, block_case{"GND", 'w', 'B', 'w'},
+                      block_case{"GNDIO", 'W', 'B', 'W'}, block_case{"RF_GND", 'W', 'B', 'W'},
+                      block_case{"DGND_1", 'W', 'B', 'W'}, block_case{"VSSQ", 'W', 'B', 'W'},
+                      block_case{"VSSQ", 'I', 'L', 'I'}, block_case{"AVEE", 'W', 'B', 'W'},
+                      block_case{"0V", 'W', 'B', 'W'}, block_case{"VNEG", 'W', 'B', 'W'},
+                      block_case{"COM", 'W', 'B', 'W'}, block_case{"-VS", 'W', 'B', 'W'},
+                      block_case{"VH-", 'W', 'B', 'W'}, block_case{"EP", 'W', 'B', 'W'},
+                      block_case{"EPAD1", 'W', 'B', 'W'}, block_case{"SLUG_2", 'W', 'B', 'W'},
+                      block_case{"EP", 'P', 'L', 'P'}, block_case{"EPX", 'W', 'T', 'W'},
+                      // A supply's name typed otherwise is no longer sent up.
+                      block_case{"vcc3v3", 0, 'L', 'P'}, block_case{"VDD_1", 'O', 'R', 'O'},
+                      block_case{"V+", 0, 'L', 'P'}, block_case{"VDDX", 0, 'L', 'P'},
+                      block_case{"VIN", 'W', 'T', 'W'}, block_case{"VREF", 'W', 'L', 'W'},
+                      block_case{"VREF-", 'W', 'L', 'W'}, block_case{"REF", 'W', 'L', 'W'},
+                      block_case{"REFIN2", 'W', 'L', 'W'}, block_case{"VCAP_1", 'W', 'L', 'W'},
+                      block_case{"VCOM", 'W', 'L', 'W'}, block_case{"REFX", 'W', 'T', 'W'},
+                      block_case{"VDD_CORE_CAP", 'w', 'R', 'w'},
                       block_case{"A", 'I', 'L', 'I'}, block_case{"A", 'T', 'R', 'T'},
                       block_case{"A", 'C', 'R', 'C'}, block_case{"A", 'E', 'R', 'E'},
                       block_case{"A", 'w', 'R', 'w'}, block_case{"A", 'B', 'L', 'B'},
                       block_case{"A", 'U', 'L', 'U'}),
     [](const auto& info) { return "pin" + std::to_string(info.index); });
 
-std::vector<char> edges_of(const symbol& sym) {
-    std::vector<char> edges;
-    for (const symbol_pin& pin : sym.pins) edges.push_back(edge_of(pin));
-    return edges;
-}
-
-TEST(block_layout, shares_the_rest_between_the_sides_with_a_gap_after_each_group) {
-    // One input, three outputs: of four passives the left takes three, for
-    // 1 + gap + 3 places against 3 + gap + 1.
-    const std::vector<std::string_view> names{"I1", "O1", "O2", "O3", "P1", "P2", "P3", "P4"};
-    pins_in_order given("part", BLOCK, names, false, {'I', 'O', 'O', 'O'});
-    const symbol sym = symbol_of(given);
-    EXPECT_EQ(edges_of(sym), (std::vector<char>{'L', 'R', 'R', 'R', 'L', 'L', 'L', 'R'}));
-    // Left, top to bottom: I1, gap, P1, P2, P3.
-    EXPECT_EQ(sym.pins[0].at.y, 200);
-    EXPECT_EQ(sym.pins[4].at.y, 0);
-    EXPECT_EQ(sym.pins[6].at.y, -200);
-    // Right: O1, O2, O3, gap, P4.
-    EXPECT_EQ(sym.pins[1].at.y, 200);
-    EXPECT_EQ(sym.pins[7].at.y, -200);
-
-    // Only passives: the left takes the extra one.
-    pins_in_order three("part", BLOCK, {"a", "b", "c"});
-    EXPECT_EQ(edges_of(symbol_of(three)), (std::vector<char>{'L', 'L', 'R'}));
-}
-
 TEST(block_layout, stacks_repeated_supply_pins_and_hides_unconnected_ones_off_the_grid_points) {
-    const std::vector<std::string_view> names{"GND", "VCC", "GND", "VCC", "NC", "NC", "VCC", "GND"};
-    pins_in_order given("part", BLOCK, names, false, {'W', 'W', 'W', 'W', 0, 0, 'W', 'P'});
+    // With an input, as a unit of only supplies and grounds is drawn down
+    // its sides without stacks.
+    const std::vector<std::string_view> names{"GND", "VCC", "GND", "VCC", "NC",
+                                              "NC",  "VCC", "GND", "IN"};
+    pins_in_order given("part", BLOCK, names, false, {'W', 'W', 'W', 'W', 0, 0, 'W', 'P', 'I'});
     const symbol sym = symbol_of(given);
     const auto at = [&](std::size_t i) { return std::pair(sym.pins[i].at.x, sym.pins[i].at.y); };
     EXPECT_EQ(at(2), at(0));
@@ -258,7 +249,7 @@ TEST(block_layout, stacks_repeated_supply_pins_and_hides_unconnected_ones_off_th
         EXPECT_FALSE(sym.pins[i].visible) << i;
         EXPECT_EQ(sym.pins[i].type, 'P') << i;
     }
-    // A passive GND takes its own place beside the stack.
+    // A passive GND takes its own place beside the stack of another type.
     EXPECT_NE(at(7), at(0));
     EXPECT_EQ(sym.pins[7].at.y, sym.pins[0].at.y);
     EXPECT_NE(at(4), at(5));

@@ -142,8 +142,8 @@ TEST_P(real_parts, break_no_kicad_library_convention_and_stand_where_kicad_puts_
     ASSERT_FALSE(theirs.empty()) << part.kicad_symbol;
 
     // Where KiCad's librarians follow the convention for a pin of the same
-    // type, the pin stands on the same edge here. A supply or ground name
-    // takes its pin to the top or bottom edge whatever KiCad does with it.
+    // type, the pin stands on the same edge here. A ground's name takes its
+    // pin to the bottom edge whatever its type and whatever KiCad does.
     int compared = 0;
     for (std::size_t i = 0; i < sym.pins.size(); ++i) {
         const auto found = theirs.find(std::string(sym.pins[i].number));
@@ -155,7 +155,7 @@ TEST_P(real_parts, break_no_kicad_library_convention_and_stand_where_kicad_puts_
         const bool drives = ours_type == "output" || ours_type == "tri_state" ||
                             ours_type == "open_collector" || ours_type == "open_emitter" ||
                             ours_type == "power_out";
-        const bool by_name = ours == 'T' || ours == 'B';
+        const bool by_name = ours == 'B';
         if (ours_type == "power_in" && (kicad.edge == 'T' || kicad.edge == 'B')) {
             EXPECT_EQ(ours, kicad.edge) << "supply pin " << sym.pins[i].number;
         } else if ((ours_type == "input" && kicad.edge == 'L') || (drives && kicad.edge == 'R')) {

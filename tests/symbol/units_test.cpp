@@ -22,24 +22,8 @@ namespace {
 using testing::edge_of;
 using testing::read_file;
 
-// The table's pins and the BLOCK symbol drawn from them.
-struct drawn_table {
-    pin_list list;
-    std::optional<symbol> sym;
-};
-
-void draw(std::string_view table, drawn_table& drawn) {
-    drawn.list.table = std::string(table);
-    ASSERT_FALSE(parse_pin_table("t.csv", true, drawn.list));
-    symbol_request request;
-    request.name = "part";
-    request.layout = symbol_layout::BLOCK;
-    request.pins = drawn.list.pins;
-    request.max_name_strlen = drawn.list.max_name_strlen;
-    request.unit_names = drawn.list.units;
-    drawn.sym.emplace();
-    if (build_symbol(request, *drawn.sym)) drawn.sym.reset();
-}
+using testing::draw;
+using testing::drawn_table;
 
 // Unit k (from 0) as a symbol of its own, as a schematic shows it: with the
 // symbol's one set of fields.
@@ -118,7 +102,7 @@ TEST(units, each_group_and_stack_by_themselves) {
          drawn);
     ASSERT_TRUE(drawn.sym);
     const symbol& sym = *drawn.sym;
-    EXPECT_EQ(edges(sym, 1), "1:T 3:L 4:R ");
+    EXPECT_EQ(edges(sym, 1), "1:T 3:R 4:L ");
     EXPECT_EQ(edges(sym, 2), "5:T 6:L 7:R ");
     EXPECT_FALSE(sym.pins[1].visible);
     EXPECT_EQ(sym.pins[1].at.x, sym.pins[0].at.x);
@@ -164,26 +148,6 @@ TEST(units, may_not_be_beyond_kicad_each_but_may_be_together) {
     EXPECT_EQ(split.sym->units.size(), 61u);
 }
 
-// A side given wins over the rules; on a side edge the pin joins the group
-// its type gives, in number order among that edge's pins.
-TEST(sides, override_the_block_rules) {
-    drawn_table drawn;
-    draw("number,name,type,side\n1,GND,power_in,left\n2,IN,input,\n3,EN,input,right\n"
-         "4,OUT,output,\n5,IO,bidirectional,left\n6,VCC,power_in,bottom\n7,X,passive,top\n"
-         "8,CLK,input,L\n",
-         drawn);
-    ASSERT_TRUE(drawn.sym);
-    const symbol& sym = *drawn.sym;
-    EXPECT_EQ(edges(sym, 1), "1:L 2:L 3:R 4:R 5:L 6:B 7:T 8:L ");
-    // Left, top to bottom: the grouped inputs 2 and 8, a gap, then the rest
-    // (1 and 5) in number order; right: 3 and 4, both grouped.
-    const auto y = [&](std::size_t i) { return sym.pins[i - 1].at.y; };
-    EXPECT_GT(y(2), y(8));
-    EXPECT_EQ(y(8) - y(1), 200);
-    EXPECT_GT(y(1), y(5));
-    EXPECT_GT(y(3), y(4));
-}
-
 // The top and bottom edges stack their supplies apart: a VCC sent to the
 // bottom is a pin of its own there, not one hidden in the top VCC's stack,
 // and each edge's second VCC joins its own edge's first.
@@ -199,21 +163,6 @@ TEST(sides, stack_each_edge_by_itself) {
     EXPECT_EQ(at(4), at(1));
     EXPECT_EQ(at(5), at(2));
     EXPECT_EQ(sym.pins[1].type, 'W');
-}
-
-// The hidden column holds for every pin but the ones a stack decides: the
-// first of a stack shows, the others are hidden.
-TEST(hidden, gives_way_to_the_stacking_rule) {
-    drawn_table drawn;
-    draw("number,name,type,hidden\n1,GND,power_in,yes\n2,GND,power_in,no\n3,A,input,yes\n"
-         "4,B,output\n",
-         drawn);
-    ASSERT_TRUE(drawn.sym);
-    const symbol& sym = *drawn.sym;
-    EXPECT_TRUE(sym.pins[0].visible);
-    EXPECT_FALSE(sym.pins[1].visible);
-    EXPECT_FALSE(sym.pins[2].visible);
-    EXPECT_TRUE(sym.pins[3].visible);
 }
 
 // 2,000 pins in 20 units and ten times as many in ten times as many units:
