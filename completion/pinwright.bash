@@ -26,6 +26,10 @@ _pinwright() {
         compopt -o filenames 2>/dev/null
         return
         ;;
+    --units)
+        mapfile -t COMPREPLY < <(compgen -W "port" -- "${cur,,}")
+        return
+        ;;
     --kicad_version)
         mapfile -t COMPREPLY < <(compgen -W "6 7 8 9 10" -- "$cur")
         return
@@ -37,7 +41,7 @@ _pinwright() {
         return
         ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W "--help --version --name --type --quiet --auto_pin_type --klc --library --pins --print_table --package --reference --footprint --datasheet --description --keywords --fp_filters --kicad_version" -- "${cur,,}")
+    mapfile -t COMPREPLY < <(compgen -W "--help --version --name --type --quiet --auto_pin_type --klc --library --pins --print_table --package --units --reference --footprint --datasheet --description --keywords --fp_filters --kicad_version" -- "${cur,,}")
 }
 
 complete -F _pinwright pinwright

@@ -239,6 +239,7 @@ TEST_F(whole_run, prints_the_help_text_line_by_line) {
               "    vendor's pin file: STMicroelectronics' MCU file or Microchip's ATDF\n"
               "--print_table   show the pins read as a table; no library is written\n"
               "--package name   the pinout or order code of a Microchip ATDF\n"
+              "--units port   with --type BLOCK: a unit for each port, then one for the rest\n"
               "--reference prefix   default: U\n"
               "--footprint library:footprint\n"
               "--datasheet url\n"

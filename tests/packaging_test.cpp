@@ -149,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       completion_case{"pinwright --Type q", {"QUAD"}},
                       completion_case{"pinwright --name \"\"", {}},
                       completion_case{"pinwright --package \"\"", {}},
+                      completion_case{"pinwright --units \"\"", {"port"}},
                       completion_case{"pinwright --kicad_version 1", {"10"}},
                       completion_case{"pinwright --name --q", {}},
                       completion_case{"pinwright --fp_filters \"\"", {}},

@@ -11,6 +11,7 @@
 #include "library/library_file.h"
 #include "pins/pin_list.h"
 #include "pins/pin_table_text.h"
+#include "pins/port_units.h"
 #include "pins/vendor_file.h"
 #include "symbol/symbol.h"
 
@@ -115,6 +116,10 @@ int run_checked(arguments args, messages& io) {
     if (!pins.alternates.empty() && settings.format == library_format::legacy)
         return report(io, {failure_kind::rejected, "alternates need a .kicad_sym library",
                            std::string(settings.pin_table.value_or("")), pins.alternates_line});
+    if (settings.units_by_port) {
+        if (!pins.units.empty()) return reject(io, "--units cannot be used with a unit column");
+        if (const std::optional<failure> refused = split_by_port(pins)) return report(io, *refused);
+    }
     if (!settings.quiet) {
         io.say("Pins: " + std::to_string(pins.pins.size()));
         if (!pins.units.empty()) io.say("Units: " + std::to_string(pins.units.size()));

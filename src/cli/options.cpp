@@ -22,7 +22,8 @@ bool kicad_refuses(char c) {
 option_effect take_name(std::string_view name, run_settings& settings) {
     if (name.empty() || holds_blank(name))
         return rejected("Device name cannot be empty or contain white space: " + quoted(name));
-    if (name.front() == '~') return rejected("Device name cannot begin with \"~\": " + quoted(name));
+    if (name.front() == '~')
+        return rejected("Device name cannot begin with \"~\": " + quoted(name));
     if (name.find('"') != std::string_view::npos)
         return rejected("Device name cannot contain a double quote: " + quoted(name));
     if (!is_utf8(name))
@@ -75,6 +76,14 @@ option_effect take_print_table(std::string_view, run_settings& settings) {
 
 option_effect take_package(std::string_view package, run_settings& settings) {
     settings.package = package;
+    return {};
+}
+
+// "port" is the one way of splitting a part into units today.
+option_effect take_units(std::string_view way, run_settings& settings) {
+    if (way != "port") return rejected("unknown --units " + quoted(way) + "; it takes port");
+    if (settings.type != symbol_layout::BLOCK) return rejected("--units needs --type BLOCK");
+    settings.units_by_port = true;
     return {};
 }
 
@@ -206,6 +215,8 @@ constexpr option options[] = {
      take_print_table},
     {"--package", true, "--package name   the pinout or order code of a Microchip ATDF",
      take_package},
+    {"--units", true,
+     "--units port   with --type BLOCK: a unit for each port, then one for the rest", take_units},
     {"--reference", true, "--reference prefix   default: U", take_reference},
     {"--footprint", true, "--footprint library:footprint", take_footprint},
     {"--datasheet", true, "--datasheet url", take_datasheet},

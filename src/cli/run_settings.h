@@ -27,6 +27,8 @@ struct run_settings {
     bool print_table = false;
     // --package: the package of a vendor's device file that holds several.
     std::optional<std::string_view> package;
+    // --units port: one unit for each port's pins, then one for the others.
+    bool units_by_port = false;
     int start = 1;  // position of the first pin argument
     bool auto_types = false;
     bool quiet = false;

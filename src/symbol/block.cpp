@@ -371,6 +371,7 @@ struct unit_pins {
 
     void clear(std::size_t pins) {
         entries.clear();
+        entries.reserve(pins);
         groups.all.clear();
         ids.reset(pins);
         first.reset(pins);
