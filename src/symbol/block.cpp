@@ -490,7 +490,7 @@ std::array<std::size_t, 2> own_places(unit_pins& unit) {
 }
 
 // The shared pins go to the left and right edges by group: every port to
-// the right when the right edge keeps to 24 places with them (ports right,
+// the right when the right edge keeps to 24 pins with them (ports right,
 // inputs and references left, as KiCad draws an ATmega), else cut where the
 // edges come out nearest, the first groups on the right but for banks,
 // whose lowest goes left.
@@ -512,11 +512,17 @@ void share(unit_pins& unit, const symbol_request& request) {
     const std::array<std::size_t, 2> own = own_places(unit);
     const std::size_t left = own[0];
     std::size_t right = own[1];
-    std::size_t ports = 0, port_places = 0;
-    for (; ports < runs.size() && groups.all[shared[runs[ports].begin].group].port(); ++ports)
+    // The threshold counts pins, not the gaps between groups: an ATmega's
+    // 23 port pins all go right, as KiCad draws it.
+    std::size_t ports = 0, port_places = 0, port_pins = 0;
+    for (; ports < runs.size() && groups.all[shared[runs[ports].begin].group].port(); ++ports) {
         port_places += places(runs[ports].size());
+        port_pins += runs[ports].size();
+    }
+    const auto right_pins = static_cast<std::size_t>(
+        std::count_if(unit.entries.begin(), mine, [](const entry& e) { return e.where == place::right; }));
     std::size_t from = 0;
-    if (ports > 0 && right + port_places <= 24) {
+    if (ports > 0 && right_pins + port_pins <= 24) {
         from = ports < runs.size() ? runs[ports].begin : shared.size();
         right += port_places;
     } else {
