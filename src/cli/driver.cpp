@@ -76,6 +76,30 @@ int report(messages& io, const failure& f) {
 
 int reject(messages& io, std::string text) { return report(io, rejection(std::move(text))); }
 
+// The symbol of the pins read, saved to its library.
+int draw_and_save(const run_settings& settings, const pin_list& pins, messages& io) {
+    if (!settings.quiet) {
+        io.say("Pins: " + std::to_string(pins.pins.size()));
+        if (!pins.units.empty()) io.say("Units: " + std::to_string(pins.units.size()));
+    }
+    const symbol_request request{
+        settings.name,        settings.type,  pins.pins,    settings.auto_types,
+        pins.max_name_strlen, settings.texts, settings.klc, pins.units};
+    symbol sym;
+    if (std::optional<failure> refused = build_symbol(request, sym)) {
+        // A refusal of a table's line names the table.
+        if (refused->line != 0) refused->file = settings.pin_table.value_or("");
+        return report(io, *refused);
+    }
+
+    if (!settings.quiet) io.say("Saving library to: " + settings.libname);
+    const library_request library{settings.libname, settings.format, settings.add_to_library,
+                                  settings.kicad_release};
+    if (const std::optional<failure> failed = save_library(library, sym))
+        return report(io, *failed);
+    return 0;
+}
+
 int run_checked(arguments args, messages& io) {
     const found_options found = find_options(args);
     if (found.at("--version") != 0 && found.at("--help") == 0) {
@@ -120,31 +144,7 @@ int run_checked(arguments args, messages& io) {
         if (!pins.units.empty()) return reject(io, "--units cannot be used with a unit column");
         if (const std::optional<failure> refused = split_by_port(pins)) return report(io, *refused);
     }
-    if (!settings.quiet) {
-        io.say("Pins: " + std::to_string(pins.pins.size()));
-        if (!pins.units.empty()) io.say("Units: " + std::to_string(pins.units.size()));
-    }
-
-    const symbol_request request{
-        settings.name,        settings.type,  pins.pins,    settings.auto_types,
-        pins.max_name_strlen, settings.texts, settings.klc, pins.units};
-    if (const std::optional<std::size_t> lonely = lonely_hidden_pin(request)) {
-        const pin_request& pin = pins.pins[*lonely];
-        return report(io, failure{failure_kind::rejected,
-                                  "a hidden pin needs a visible pin named " +
-                                      std::string(pin.name) + " to stand on",
-                                  std::string(*settings.pin_table), pin.line});
-    }
-    symbol sym;
-    if (const std::optional<failure> refused = build_symbol(request, sym))
-        return report(io, *refused);
-
-    if (!settings.quiet) io.say("Saving library to: " + settings.libname);
-    const library_request library{settings.libname, settings.format, settings.add_to_library,
-                                  settings.kicad_release};
-    if (const std::optional<failure> failed = save_library(library, sym))
-        return report(io, *failed);
-    return 0;
+    return draw_and_save(settings, pins, io);
 }
 
 }  // namespace

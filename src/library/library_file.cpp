@@ -387,13 +387,14 @@ public:
         }
         return nullptr;
     }
-    // 0 or the errno; the file is no longer this object's once it succeeds.
-    int rename_to(const std::string& target) {
+    // The file is no longer this object's once it succeeds.
+    std::optional<failure> rename_to(const std::string& target) {
         const blocked guard;
         errno = 0;
-        if (std::rename(path_.c_str(), target.c_str()) != 0) return errno;
+        if (std::rename(path_.c_str(), target.c_str()) != 0)
+            return cannot(failure_kind::cannot_write, errno);
         state.temporary[0] = '\0';
-        return 0;
+        return std::nullopt;
     }
     ~temporary_file() {
         const blocked guard;
@@ -454,17 +455,18 @@ constexpr const char* access_list = "system.posix_acl_access";
 // Gives the temporary file `fd` what says who may use the library at
 // `path`: its owner where the process may set it, its mode, its access
 // list and its user attributes, before any byte is written, so the new
-// text is never open to more people, or fewer, than the old. Empty, or
+// text is never open to more people, or fewer, than the old. Nothing, or
 // why not. Security labels go over where the system lets them, and are
 // otherwise the system's to give.
-std::string take_on_access(int fd, const std::string& path, const struct stat& info) {
+std::optional<failure> take_on_access(int fd, const std::string& path, const struct stat& info) {
+    constexpr failure_kind kind = failure_kind::cannot_write;
     // The owner goes first, as a change of owner may clear mode bits.
     if (::fchown(fd, info.st_uid, info.st_gid) != 0 &&
         ::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0) {
         // Neither owner nor group is the process's to give: the file stays its own.
     }
-    if (::fchmod(fd, info.st_mode & 07777) != 0) return reason(errno);
-    const char* const refusal = "its access list cannot be kept";
+    if (::fchmod(fd, info.st_mode & 07777) != 0) return cannot(kind, errno);
+    const failure refusal = cannot(kind, "its access list cannot be kept");
     const std::optional<std::string> names = attribute_names(path);
     if (!names) return refusal;
     bool listed = false;
@@ -481,13 +483,14 @@ std::string take_on_access(int fd, const std::string& path, const struct stat& i
     // Else one the folder's default access list gave the new file goes.
     if (!listed && ::fremovexattr(fd, access_list) != 0 && errno != ENODATA && errno != ENOTSUP)
         return refusal;
-    return {};
+    return std::nullopt;
 }
 
-// Writes, syncs and closes `file`; 0 on success, else the errno of the
-// first failure. `too_long` tells whether the text written has a line
-// KiCad cannot read.
-int write_out(std::FILE* file, const new_text& text, int (*sync)(int), bool& too_long) {
+// Writes, syncs and closes `file`; nothing on success, else the first
+// failure. `too_long` tells whether the text written has a line KiCad
+// cannot read.
+std::optional<failure> write_out(std::FILE* file, const new_text& text, int (*sync)(int),
+                                 bool& too_long) {
     text_sink out(file);
     text.write(out);
     int error = out.flush() ? 0 : out.error();
@@ -497,19 +500,21 @@ int write_out(std::FILE* file, const new_text& text, int (*sync)(int), bool& too
     if (error == 0 && !too_long && sync(::fileno(file)) != 0) error = errno != 0 ? errno : EIO;
     errno = 0;
     if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-    return error;
+    if (error != 0) return cannot(failure_kind::cannot_write, error);
+    return std::nullopt;
 }
 
 // Makes the rename into `folder` last. A folder that cannot be opened, or
 // whose file system cannot sync a folder (EINVAL), has only the rename to
-// rely on. 0 or the errno.
-int sync_folder(const std::string& folder, int (*sync)(int)) {
+// rely on.
+std::optional<failure> sync_folder(const std::string& folder, int (*sync)(int)) {
     const int fd =
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    int error = sync(fd) == 0 || errno == EINVAL ? 0 : errno != 0 ? errno : EIO;
+    if (fd < 0) return std::nullopt;
+    const int error = sync(fd) == 0 || errno == EINVAL ? 0 : errno != 0 ? errno : EIO;
     ::close(fd);
-    return error;
+    if (error != 0) return cannot(failure_kind::cannot_write, error);
+    return std::nullopt;
 }
 
 // Puts the text in place of `target` all or nothing; nothing, or why not.
@@ -524,27 +529,25 @@ std::optional<failure> replace_file(const std::string& target, const new_text& t
     if (!file) return cannot(kind, errno);
     const int fd = ::fileno(file);
 
-    std::string refusal = old.exists ? take_on_access(fd, target, old.info) : std::string();
+    std::optional<failure> failed =
+        old.exists ? take_on_access(fd, target, old.info) : std::nullopt;
     // The text arrives in large blocks already; stdio's own buffer would
     // only split them.
     std::setvbuf(file, nullptr, _IONBF, 0);
     bool too_long = false;
-    int error = 0;
-    if (!refusal.empty())
+    if (failed)
         std::fclose(file);
     else
-        error = write_out(file, text, sync, too_long);
+        failed = write_out(file, text, sync, too_long);
     if (read && (state.lost_bytes || !old.still_there(target))) return changed_meanwhile();
-    if (!refusal.empty()) return cannot(kind, refusal);
-    if (error != 0) return cannot(kind, error);
+    if (failed) return failed;
     if (too_long)
         return cannot(read ? failure_kind::cannot_add : kind,
                       "KiCad cannot read lines over 1,000,000 bytes");
-    if (const int renamed = temporary.rename_to(target)) return cannot(kind, renamed);
+    if (std::optional<failure> unrenamed = temporary.rename_to(target)) return unrenamed;
     // The new library is in place by now; a failure here says that it may
     // not outlive a crash.
-    if (const int unsynced = sync_folder(folder_of(target), sync)) return cannot(kind, unsynced);
-    return std::nullopt;
+    return sync_folder(folder_of(target), sync);
 }
 
 // An existing KiCad library keeps its own file version: asking for another

@@ -78,6 +78,14 @@ void add_alternates(const symbol_request& request, symbol& sym) {
 }  // namespace
 
 std::optional<failure> build_symbol(const symbol_request& request, symbol& result) {
+    if (const std::optional<std::size_t> lonely = lonely_hidden_pin(request)) {
+        const pin_request& pin = request.pins[*lonely];
+        return failure{
+            failure_kind::rejected,
+            "a hidden pin needs a visible pin named " + std::string(pin.name) + " to stand on",
+            {},
+            pin.line};
+    }
     const layout_rules& rules = rules_for(request.layout);
     if (std::optional<failure> refused = request.klc || rules.place_pin == nullptr
                                              ? draw_klc(request, rules, result)

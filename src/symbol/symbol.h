@@ -127,7 +127,8 @@ struct symbol {
 };
 
 // Makes the symbol the request asks for, in its layout. A pin's type is the
-// one the request gives, else classify_pin's. The refusal when the symbol's
+// one the request gives, else classify_pin's. The refusal when a hidden pin
+// has no pin to stand on (naming its table line) or the symbol's
 // coordinates would go beyond what KiCad holds.
 std::optional<failure> build_symbol(const symbol_request& request, symbol& result);
 
