@@ -137,14 +137,21 @@ sigset_t interrupt_set() {
 class signal_watch {
 public:
     signal_watch() {
-        for_each_fatal_signal([this](int signal) {
-            ::sigaction(signal, nullptr, &old_[signal]);
-            if (old_[signal].sa_handler == SIG_IGN) return;
-            struct sigaction action {};
-            action.sa_handler = on_interrupt;
-            sigfillset(&action.sa_mask);
-            ::sigaction(signal, &action, nullptr);
+        // One call a signal puts the handler in and reads the old action
+        // back. They all wait meanwhile, so an ignored one has its action
+        // back before it could arrive; one that came meanwhile is dropped
+        // with it, as it would have been.
+        const sigset_t all = interrupt_set();
+        sigset_t previous;
+        ::sigprocmask(SIG_BLOCK, &all, &previous);
+        struct sigaction action {};
+        action.sa_handler = on_interrupt;
+        sigfillset(&action.sa_mask);
+        for_each_fatal_signal([&](int signal) {
+            ::sigaction(signal, &action, &old_[signal]);
+            if (old_[signal].sa_handler == SIG_IGN) ::sigaction(signal, &old_[signal], nullptr);
         });
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         ::sigaction(SIGXFSZ, &ignore, &old_file_size_);
@@ -155,7 +162,9 @@ public:
         state.page_size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     }
     ~signal_watch() {
-        for_each_fatal_signal([this](int signal) { ::sigaction(signal, &old_[signal], nullptr); });
+        for_each_fatal_signal([this](int signal) {
+            if (old_[signal].sa_handler != SIG_IGN) ::sigaction(signal, &old_[signal], nullptr);
+        });
         ::sigaction(SIGXFSZ, &old_file_size_, nullptr);
         ::sigaction(SIGBUS, &old_bus_, nullptr);
     }

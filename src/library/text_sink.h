@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,14 +19,14 @@ public:
     explicit text_sink(std::FILE* file = nullptr);
 
     text_sink& operator<<(std::string_view text) {
-        if (text.size() > buffer_.size() - used_) make_room(text.size());
+        if (text.size() > size_ - used_) make_room(text.size());
         // An empty view may hold no pointer at all, which memcpy must not see.
-        if (!text.empty()) std::memcpy(buffer_.data() + used_, text.data(), text.size());
+        if (!text.empty()) std::memcpy(buffer_.get() + used_, text.data(), text.size());
         used_ += text.size();
         return *this;
     }
     text_sink& operator<<(char c) {
-        if (used_ == buffer_.size()) make_room(1);
+        if (used_ == size_) make_room(1);
         buffer_[used_++] = c;
         return *this;
     }
@@ -58,10 +59,10 @@ public:
     // For a line whose length is bounded in advance: room for `size` bytes
     // to be filled through the returned pointer and handed back to commit().
     char* claim(std::size_t size) {
-        if (buffer_.size() - used_ < size) make_room(size);
-        return buffer_.data() + used_;
+        if (size_ - used_ < size) make_room(size);
+        return buffer_.get() + used_;
     }
-    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
     // Writes out what is buffered; false once any write has failed.
     bool flush();
@@ -69,12 +70,15 @@ public:
     // errno of the first failed write, 0 while none has failed.
     int error() const { return error_; }
 
-    std::string_view text() const { return {buffer_.data(), used_}; }
+    std::string_view text() const { return {buffer_.get(), used_}; }
 
 private:
     void make_room(std::size_t needed);
 
-    std::string buffer_;  // [0, used_) holds text not yet written
+    // [0, used_) holds text not yet written. Left unset until written, so a
+    // small run touches one page of it, not all of them.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_;
     std::size_t used_ = 0;
     std::FILE* file_;
     int error_ = 0;

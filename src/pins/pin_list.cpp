@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/memory.h"
 #include "base/text.h"
 #include "library/kicad_sym.h"
 
@@ -47,13 +48,6 @@ private:
                         '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
     char* first_ = digits_ + sizeof digits_ - 1;  // "0" before the first turn
 };
-
-// Most names are printable ASCII, which check_pin_name() always passes.
-bool plain_name(std::string_view name) {
-    for (char c : name)
-        if (static_cast<unsigned char>(c) - 0x21u >= 0x5Eu) return false;
-    return true;
-}
 
 }  // namespace
 
@@ -119,10 +113,10 @@ std::optional<failure> read_pin_list(arguments args, int start, valued_options v
     if (numbered && count * 2 != given) return rejection("Not all pins declared..");
 
     pin_numbers numbers(count, list.numbers);
-    list.pins.reserve(count);
+    reserve_large(list.pins, count);
     if (!numbered) {
         for (std::size_t i = 0; i < count; ++i) {
-            if (!plain_name(pin_args[i]))
+            if (!plain_pin_name(pin_args[i]))
                 if (std::optional<failure> refusal = check_pin_name(pin_args[i])) return refusal;
             list.pins.push_back({numbers.next(), pin_args[i]});
         }
@@ -136,7 +130,7 @@ std::optional<failure> read_pin_list(arguments args, int start, valued_options v
         if (k == 0 || k + 1 >= argc)
             return rejection("Cannot find pin number: " + std::to_string(i) + "\nAborting...");
         const std::string_view name = args[static_cast<std::size_t>(k) + 1];
-        if (!plain_name(name))
+        if (!plain_pin_name(name))
             if (std::optional<failure> refusal = check_pin_name(name)) return refusal;
         list.pins.push_back({numbers.next(), name});
     }

@@ -17,6 +17,14 @@ namespace pinwright {
 // the pins are given; nothing for a name it can.
 std::optional<failure> check_pin_name(std::string_view name);
 
+// Whether `name` is printable ASCII, which check_pin_name() always passes:
+// most names are, and a table or command line names every pin.
+inline bool plain_pin_name(std::string_view name) {
+    for (char c : name)
+        if (static_cast<unsigned char>(c) - 0x21u >= 0x5Eu) return false;
+    return true;
+}
+
 // True when `text` starts the way atoi would read as a nonzero number
 // (leading white space, a sign, digits), however long the digit run is.
 bool reads_as_nonzero(std::string_view text);

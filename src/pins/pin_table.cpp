@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/memory.h"
 #include "base/text.h"
 #include "symbol/pin_types.h"
 
@@ -441,8 +442,9 @@ std::optional<failure> table_reader::take(column c, std::string_view text, std::
             pin.number = text;
             return take_number(text, index);
         case column::name:
-            if (std::optional<failure> refusal = check_pin_name(text))
-                return refuse(std::move(refusal->reason));
+            if (!plain_pin_name(text))
+                if (std::optional<failure> refusal = check_pin_name(text))
+                    return refuse(std::move(refusal->reason));
             pin.name = text;
             return std::nullopt;
         case column::type:
@@ -581,8 +583,9 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
         if (!skipped(line)) ++line_count;
     table_reader table{file, by_function, list, line_count,     {}, {}, {}, {}, true, {}, 4,
                        0,    {},          {},   pin_shape::line};
+    reserve_large(table.by_value, table.line_count + 1);
     table.by_value.assign(table.line_count + 1, 0);
-    list.pins.reserve(table.line_count);
+    reserve_large(list.pins, table.line_count);
     bool past_header = false;
     char separator = 0;  // chosen at the first line read
 
@@ -633,6 +636,7 @@ std::optional<failure> read_table_bytes(std::FILE* in, std::string_view path, st
             return too_large();
         }
         bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
+        prefer_huge_pages(bytes.data(), bytes.capacity());
     }
     char block[65536];
     std::size_t n;

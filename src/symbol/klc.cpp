@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/memory.h"
 #include "symbol/pin_types.h"
 
 namespace pinwright {
@@ -229,6 +230,7 @@ std::optional<failure> draw_klc(const symbol_request& request, const layout_rule
     result.pin_name_offset = static_cast<std::int32_t>(name_offset);
     result.outline_width = 10;
     result.filled = true;
+    reserve_large(result.pins, request.pins.size());
     result.pins.resize(request.pins.size());
     for (std::size_t i = 0; i < request.pins.size(); ++i) {
         const pin_request& given = request.pins[i];

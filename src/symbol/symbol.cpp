@@ -1,5 +1,6 @@
 #include "symbol/symbol.h"
 
+#include "base/memory.h"
 #include "symbol/klc.h"
 #include "symbol/pin_types.h"
 
@@ -26,7 +27,7 @@ std::optional<failure> draw_package(const symbol_request& request, const layout_
     const std::int32_t half_height = body->body_height / 2;
     result.units.push_back({{{-half_width, -half_height}, {half_width, half_height}}, {}});
 
-    result.pins.reserve(request.pins.size());
+    reserve_large(result.pins, request.pins.size());
     for (std::size_t i = 0; i < request.pins.size(); ++i) {
         const pin_request& given = request.pins[i];
         pin_placement at;

@@ -42,5 +42,18 @@ TEST(putting_text, copies_every_length_and_no_more) {
     }
 }
 
+// Every pair of bytes against folding both by hand, as the C locale does.
+TEST(comparing_ignoring_case, folds_ascii_letters_alone) {
+    const auto fold = [](int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    for (int x = 0; x < 256; ++x) {
+        for (int y = 0; y < 256; ++y) {
+            const char a = static_cast<char>(x), b = static_cast<char>(y);
+            ASSERT_EQ(equals_ignore_case({&a, 1}, {&b, 1}), fold(x) == fold(y)) << x << " " << y;
+        }
+    }
+    EXPECT_TRUE(equals_ignore_case("Power_IN", "power_in"));
+    EXPECT_FALSE(equals_ignore_case("power_in", "power_i"));
+}
+
 }  // namespace
 }  // namespace pinwright
