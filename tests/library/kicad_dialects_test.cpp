@@ -55,6 +55,18 @@ class dialects : public testing::scratch_folder,
 // The references were checked token for token against libraries KiCad 7,
 // 8, 9 and 10 saved (Espressif's and SparkFun's): each line and each list of
 // them is one those libraries' own symbols hold.
+// The references name the release that made them; a new library names
+// this build's.
+std::string with_this_version(std::string text) {
+    const std::string stored = "(generator_version \"1.7\")";
+    const std::string version = PINWRIGHT_VERSION;
+    const std::string ours =
+        "(generator_version \"" + version.substr(0, version.rfind('.')) + "\")";
+    if (const std::size_t at = text.find(stored); at != std::string::npos)
+        text.replace(at, stored.size(), ours);
+    return text;
+}
+
 TEST_P(dialects, new_library_is_what_that_kicad_saves) {
     const int release = GetParam().release;
     if (release == 6) GTEST_SKIP() << "the KiCad 6 references are kicad_sym_test's";
@@ -63,7 +75,8 @@ TEST_P(dialects, new_library_is_what_that_kicad_saves) {
                                         version}))
                   .status,
               0);
-    EXPECT_EQ(read_file("new.kicad_sym"), read_file(data + "quad12_kicad" + version + ".kicad_sym"));
+    EXPECT_EQ(read_file("new.kicad_sym"),
+              with_this_version(read_file(data + "quad12_kicad" + version + ".kicad_sym")));
 }
 
 TEST_P(dialects, adds_in_the_library_dialect_and_keeps_every_other_byte) {
