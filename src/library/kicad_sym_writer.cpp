@@ -127,7 +127,9 @@ std::vector<std::uint32_t> in_saved_order(const symbol& sym, pin_order order) {
     std::iota(saved.begin(), saved.end(), 0u);
     const auto by_position = [&](const symbol_pin& a, const symbol_pin& b) {
         if (a.at.x != b.at.x) return a.at.x < b.at.x;
-        return a.at.y > b.at.y;
+        if (a.at.y != b.at.y) return a.at.y > b.at.y;
+        // Pins stacked at one point: KiCad 9 saves them by number as text.
+        return a.number < b.number;
     };
     std::stable_sort(saved.begin(), saved.end(), [&](std::uint32_t a, std::uint32_t b) {
         const symbol_pin& p = sym.pins[a];

@@ -458,7 +458,8 @@ constexpr const char* access_list = "system.posix_acl_access";
 // text is never open to more people, or fewer, than the old. Nothing, or
 // why not. Security labels go over where the system lets them, and are
 // otherwise the system's to give.
-std::optional<failure> take_on_access(int fd, const std::string& path, const struct stat& info) {
+std::optional<failure> take_on_access(int fd, const std::string& path, const struct stat& info,
+                                      const library_request& request) {
     constexpr failure_kind kind = failure_kind::cannot_write;
     // The owner goes first, as a change of owner may clear mode bits.
     if (::fchown(fd, info.st_uid, info.st_gid) != 0 &&
@@ -477,7 +478,8 @@ std::optional<failure> take_on_access(int fd, const std::string& path, const str
         if (!needed && !word.starts_with("security.")) continue;
         listed = listed || word == access_list;
         const std::optional<std::string> value = attribute(path, name);
-        const bool kept = value && ::fsetxattr(fd, name, value->data(), value->size(), 0) == 0;
+        const bool kept =
+            value && request.set_attribute(fd, name, value->data(), value->size(), 0) == 0;
         if (needed && !kept) return refusal;
     }
     // Else one the folder's default access list gave the new file goes.
@@ -522,7 +524,8 @@ std::optional<failure> sync_folder(const std::string& folder, int (*sync)(int)) 
 // still be there, unchanged, when the new one takes its place, and a text
 // KiCad could not read back is a library that cannot be added to.
 std::optional<failure> replace_file(const std::string& target, const new_text& text,
-                                    const file_identity& old, bool read, int (*sync)(int)) {
+                                    const file_identity& old, bool read,
+                                    const library_request& request) {
     constexpr failure_kind kind = failure_kind::cannot_write;
     temporary_file temporary;
     std::FILE* file = temporary.create(target);
@@ -530,7 +533,7 @@ std::optional<failure> replace_file(const std::string& target, const new_text& t
     const int fd = ::fileno(file);
 
     std::optional<failure> failed =
-        old.exists ? take_on_access(fd, target, old.info) : std::nullopt;
+        old.exists ? take_on_access(fd, target, old.info, request) : std::nullopt;
     // The text arrives in large blocks already; stdio's own buffer would
     // only split them.
     std::setvbuf(file, nullptr, _IONBF, 0);
@@ -538,7 +541,7 @@ std::optional<failure> replace_file(const std::string& target, const new_text& t
     if (failed)
         std::fclose(file);
     else
-        failed = write_out(file, text, sync, too_long);
+        failed = write_out(file, text, request.sync, too_long);
     if (read && (state.lost_bytes || !old.still_there(target))) return changed_meanwhile();
     if (failed) return failed;
     if (too_long)
@@ -547,7 +550,7 @@ std::optional<failure> replace_file(const std::string& target, const new_text& t
     if (std::optional<failure> unrenamed = temporary.rename_to(target)) return unrenamed;
     // The new library is in place by now; a failure here says that it may
     // not outlive a crash.
-    return sync_folder(folder_of(target), sync);
+    return sync_folder(folder_of(target), request.sync);
 }
 
 // An existing KiCad library keeps its own file version: asking for another
@@ -585,7 +588,7 @@ std::optional<failure> save(const library_request& request, const symbol& sym) {
             if (std::optional<failure> refusal =
                     cannot_replace(old.info, failure_kind::cannot_write))
                 return refusal;
-        return replace_file(target, text, old, false, request.sync);
+        return replace_file(target, text, old, false, request);
     }
 
     folder_lock lock;
@@ -599,7 +602,7 @@ std::optional<failure> save(const library_request& request, const symbol& sym) {
         if (std::optional<failure> other = other_release(request, text.at.version)) return other;
         text.old = library;
     }
-    return replace_file(target, text, old, true, request.sync);
+    return replace_file(target, text, old, true, request);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +27,11 @@ struct library_request {
     // Makes a written file, or a folder's entries, last through a crash: 0,
     // or -1 with errno set. A test puts a failing one in its place.
     int (*sync)(int fd) = ::fsync;
+    // Gives the new file one of the old one's extended attributes (its
+    // access list, a user attribute), as fsetxattr does; a test puts a
+    // failing one in its place.
+    int (*set_attribute)(int fd, const char* name, const void* value, std::size_t size,
+                         int flags) = ::fsetxattr;
 };
 
 // Saves the symbol all or nothing: the new text goes into a temporary file

@@ -2,7 +2,7 @@
 
 #include <expat.h>
 
-#include <climits>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -36,7 +36,7 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attribu
         const xml_element element{name, attributes, reader.open, reader.offset()};
         std::optional<failure> refused = reader.visit(element);
         // Pushed even when refused: expat may still close the element.
-        reader.open.emplace_back(name);
+        reader.open.emplace_back(element.name);
         if (refused) reader.refuse(std::move(*refused), element.offset);
     } catch (...) {
         reader.thrown = std::current_exception();
@@ -69,8 +69,11 @@ failure at_line(std::string_view file, std::size_t line, std::string reason) {
 }  // namespace
 
 std::optional<std::string_view> xml_element::get(std::string_view attribute) const {
+    // Compared without measuring each name first: strncmp stops at its end.
     for (const char* const* a = attributes; *a != nullptr; a += 2)
-        if (std::string_view(a[0]) == attribute) return a[1];
+        if (std::strncmp(a[0], attribute.data(), attribute.size()) == 0 &&
+            a[0][attribute.size()] == '\0')
+            return a[1];
     return std::nullopt;
 }
 
@@ -86,11 +89,12 @@ std::optional<failure> read_xml(std::string_view file, std::string_view text,
     XML_SetEntityDeclHandler(parser.get(), on_entity);
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
-    // Tables are held to far less than INT_MAX bytes, but a caller's text
-    // is fed in pieces expat can count.
+    // expat copies what it is given into a buffer of its own: pieces of
+    // 64 KiB keep that buffer small, where the whole file would double the
+    // memory it takes.
     XML_Status status = XML_STATUS_OK;
     for (std::size_t at = 0; status == XML_STATUS_OK;) {
-        const std::size_t piece = std::min<std::size_t>(text.size() - at, INT_MAX / 2);
+        const std::size_t piece = std::min<std::size_t>(text.size() - at, 64 * 1024);
         const bool last = at + piece == text.size();
         status = XML_Parse(parser.get(), text.data() + at, static_cast<int>(piece), last);
         at += piece;

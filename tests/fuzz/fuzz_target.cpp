@@ -545,9 +545,10 @@ void check_kicad_addition(const std::string& old, const std::string& text,
     const std::string head = "(symbol \"" + pinwright::kicad_symbol_name(name) + "\"";
     if (count(without_comments(text), head) != 1) fail("the symbol is in the library more than once");
     const std::string whole = text.substr(at.begin, at.end - at.begin);
-    if (pins >= 0 && static_cast<long>(count(whole, "(pin ")) != pins)
+    // A field's text may hold "(pin " too (a datasheet's address).
+    if (pins >= 0 && static_cast<long>(count(without_strings(whole), "(pin ")) != pins)
         fail("the symbol has the wrong number of pins");
-    check_kicad_pins(block);
+    check_kicad_pins(without_strings(block));
 }
 
 // "1.7" of "pinwright 1.7.0".

@@ -259,6 +259,17 @@ TEST(kicad_pin_order, is_that_of_the_library_version) {
     EXPECT_EQ(numbers_in(symbol_for(20251024, std::vector<std::string_view>(8, "n"),
                                     {"10", "9", "x10", "x9", "1a", "01", "a", "B"})),
               (std::vector<std::string>{"01", "1a", "9", "10", "B", "a", "x9", "x10"}));
+    // KiCad 9 saves pins stacked at one point (the GND pins of an ATmega) by
+    // number as text.
+    const testing::pins_in_order stacked{"dev", symbol_layout::DIL, {"GND", "GND", "GND"}};
+    symbol sym = testing::symbol_of(stacked);
+    const std::string_view stack[] = {"3", "5", "21"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        sym.pins[i].number = stack[i];
+        sym.pins[i].at = sym.pins[0].at;
+        sym.pins[i].orientation = sym.pins[0].orientation;
+    }
+    EXPECT_EQ(numbers_in(replacing_text(sym, 20241209)), (std::vector<std::string>{"21", "3", "5"}));
     // A number that begins another goes first, after letters or digits.
     EXPECT_EQ(numbers_in(symbol_for(20251024, std::vector<std::string_view>(6, "n"),
                                     {"AB", "A", "1A", "1", "B2", "B"})),

@@ -1,9 +1,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -128,6 +131,25 @@ TEST_F(saving_library, fails_when_the_rename_cannot_reach_the_disk) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(*failure, "Input/output error");
     EXPECT_EQ(read_file("dev.lib"), text);
+    EXPECT_EQ(entries("."), std::vector<std::string>{"dev.lib"});
+}
+
+// An attribute the new file cannot be given: who may use the library would
+// change, so the old one stays.
+int failing_set_attribute(int, const char*, const void*, std::size_t, int) {
+    errno = EPERM;
+    return -1;
+}
+
+TEST_F(saving_library, fails_when_the_old_attributes_cannot_be_kept) {
+    write_file("dev.lib", "old");
+    if (::setxattr("dev.lib", "user.origin", "lab", 3, 0) != 0)
+        GTEST_SKIP() << "the file system keeps no user attributes";
+    request.set_attribute = failing_set_attribute;
+    const auto failure = save("dev.lib");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, "its access list cannot be kept");
+    EXPECT_EQ(read_file("dev.lib"), "old");
     EXPECT_EQ(entries("."), std::vector<std::string>{"dev.lib"});
 }
 

@@ -308,6 +308,12 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{"pin_without_position",
                      "<Mcu>\n  <Pin Name=\"PA0\" Type=\"I/O\"/>\n</Mcu>", {},
                      "part.xml line 2: a Pin without a Position"},
+        // Lines end at LF, CR LF or a lone CR, as XML counts them.
+        refusal_case{"crlf_lines",
+                     "<Mcu>\r\n<Core/>\r\n  <Pin Name=\"PA0\" Type=\"I/O\"/>\r\n</Mcu>", {},
+                     "part.xml line 3: a Pin without a Position"},
+        refusal_case{"cr_lines", "<Mcu>\r\r<Pin Name=\"PA0\" Type=\"I/O\"/>\r</Mcu>", {},
+                     "part.xml line 3: a Pin without a Position"},
         refusal_case{"pin_without_name", "<Mcu>\n<Pin Position=\"1\" Type=\"I/O\"/></Mcu>", {},
                      "part.xml line 2: a Pin without a Name"},
         refusal_case{"pin_without_type", "<Mcu>\n<Pin Name=\"PA0\" Position=\"1\"/></Mcu>", {},
