@@ -162,6 +162,11 @@ INSTANTIATE_TEST_SUITE_P(
         rejection_case{{"--description", "\x01", "--library", "x.kicad_sym", "a"},
                        "Field value cannot hold that character: \"\\x01\""},
         rejection_case{{"--description", "timer", "a"}, "--description needs a .kicad_sym library"},
+        // Pin arguments have no package; checked before the field options.
+        rejection_case{{"--package", "TQFP32", "--library", "o2.kicad_sym", "A", "B", "C"},
+                       "--package needs a Microchip device file"},
+        rejection_case{{"--description", "timer", "--package", "TQFP32", "A"},
+                       "--package needs a Microchip device file"},
         rejection_case{{"--keywords", "555", "--library", "x.LIB", "a"},
                        "--keywords needs a .kicad_sym library"},
         rejection_case{{"--keywords", "555", "--description", "t", "a"},
