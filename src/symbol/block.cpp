@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "base/text.h"
 #include "symbol/geometry.h"
 #include "symbol/klc.h"
+#include "symbol/overbar.h"
 #include "symbol/pin_groups.h"
 #include "symbol/pin_types.h"
 
@@ -41,19 +41,9 @@ std::string_view upper_shown(std::string_view name, std::string& out) {
                      [](char c) { return c == '~' || (c >= 'a' && c <= 'z'); }))
         return name;
     out.clear();
-    int open = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        if (c == '~') {
-            if (i + 1 < name.size() && name[i + 1] == '{') ++open, ++i;
-            continue;
-        }
-        if (c == '}' && open > 0) {
-            --open;
-            continue;
-        }
+    for_each_shown_byte(name, [&](char c) {
         out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-    }
+    });
     return out;
 }
 
@@ -519,8 +509,8 @@ void share(unit_pins& unit, const symbol_request& request) {
         port_places += places(runs[ports].size());
         port_pins += runs[ports].size();
     }
-    const auto right_pins = static_cast<std::size_t>(
-        std::count_if(unit.entries.begin(), mine, [](const entry& e) { return e.where == place::right; }));
+    const auto right_pins = static_cast<std::size_t>(std::count_if(
+        unit.entries.begin(), mine, [](const entry& e) { return e.where == place::right; }));
     std::size_t from = 0;
     if (ports > 0 && right_pins + port_pins <= 24) {
         from = ports < runs.size() ? runs[ports].begin : shared.size();

@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
     cases, choosing_a_library,
     ::testing::Values(
         library_case{{"--library", "parts.kicad_sym", "a"}, 3, "parts.kicad_sym", kicad},
-        library_case{{"--LIBRARY", "sub/Parts.KiCad_Sym", "a"}, 3, "sub/Parts.KiCad_Sym", kicad},
+        library_case{{"--LIBRARY", "sub/Lib.KiCad_Sym", "a"}, 3, "sub/Lib.KiCad_Sym", kicad},
         library_case{{"--name", "x", "--library", "old.LIB", "a"}, 5, "old.LIB", legacy},
         library_case{{"--library", ".lib", "a"}, 3, ".lib", legacy},
         // The library's path is stepped over like a device name: never an option.
