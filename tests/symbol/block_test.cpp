@@ -126,6 +126,11 @@ std::vector<drawing_case> drawing_cases() {
     // Pins without a rule's edge share the sides; the left takes the extra
     // one and reads upward in name order.
     cases.push_back({"named_pins", "1,a,passive\n2,b,passive\n3,c,passive\n", "L:c b R:a"});
+    // Names of one number in a group go by what follows it, whatever the
+    // table's order: the pins' own order settles only what the names do not.
+    cases.push_back({"names_past_their_number",
+                     "1,D1B,output\n2,D1A,output\n3,D2,output\n4,D1,output\n5,D1B,output\n",
+                     "R:D1 D1A D1B D1B D2"});
     // Ball numbers never stack.
     cases.push_back({"balls", "A1,VCC,power_in\nA2,VCC,power_in\nB1,IN,input\nB2,GND,power_in\n",
                      "L:IN T:VCC VCC B:GND"});
