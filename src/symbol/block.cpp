@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/memory.h"
 #include "base/text.h"
 #include "symbol/geometry.h"
 #include "symbol/klc.h"
@@ -380,11 +381,11 @@ struct unit_pins {
     std::vector<run> runs;
     std::vector<std::uint32_t> on_side;  // pins of each group on a side
     std::string upper;
-    std::vector<edge_key> keys;  // for sort_on_edges
+    std::vector<edge_key> keys, spare;  // for sort_on_edges
 
     void clear(std::size_t pins) {
         entries.clear();
-        entries.reserve(pins);
+        reserve_large(entries, pins);
         keys.reserve(pins);
         groups.all.clear();
         ids.reset(pins);
@@ -439,14 +440,42 @@ bool needs_group_order(const entry& e) {
     return e.in != part::table && (!e.rest.empty() || e.number >= 0xFFFFFFFFu);
 }
 
+// Byte `byte` of a key taken as one number, the pin below the order.
+unsigned key_byte(const edge_key& k, unsigned byte) {
+    const std::uint64_t bits = byte < 4 ? k.pin >> 8 * byte : k.order >> 8 * (byte - 4);
+    return static_cast<unsigned>(bits & 0xFFu);
+}
+
+// Sorts keys by order, then pin. A large unit's keys go a byte at a time
+// from the lowest, each pass a stable count (a byte every key shares takes
+// none): a comparison sort's guesses at random orders cost it several times
+// that.
+void sort_keys(std::vector<edge_key>& keys, std::vector<edge_key>& spare) {
+    constexpr unsigned bytes = 12;
+    if (keys.size() < 1024) return std::sort(keys.begin(), keys.end());
+    std::vector<std::array<std::uint32_t, 256>> counts(bytes);
+    for (const edge_key& k : keys)
+        for (unsigned b = 0; b < bytes; ++b) ++counts[b][key_byte(k, b)];
+    spare.resize(keys.size());
+    for (unsigned b = 0; b < bytes; ++b) {
+        std::array<std::uint32_t, 256>& count = counts[b];
+        if (count[key_byte(keys[0], b)] == keys.size()) continue;
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : count) sum += std::exchange(c, sum);
+        for (const edge_key& k : keys) spare[count[key_byte(k, b)]++] = k;
+        keys.swap(spare);
+    }
+}
+
 // Sorts by edge_order, moving small keys rather than entries: a unit of
 // many pins sorts in a fraction of the time. Ties of the order that the pin
 // numbers alone cannot settle are sorted again in full.
-void sort_on_edges(std::span<entry> entries, std::vector<edge_key>& keys) {
+void sort_on_edges(std::span<entry> entries, std::vector<edge_key>& keys,
+                   std::vector<edge_key>& spare) {
     keys.resize(entries.size());
     for (std::uint32_t i = 0; i < entries.size(); ++i)
         keys[i] = {entries[i].order, entries[i].pin, i};
-    std::sort(keys.begin(), keys.end());
+    sort_keys(keys, spare);
     // Each entry to its place, cycle by cycle, in place.
     for (std::uint32_t i = 0; i < keys.size(); ++i) {
         if (keys[i].at == i) continue;
@@ -552,7 +581,7 @@ void share(unit_pins& unit, const symbol_request& request) {
     const std::span<entry> shared(mine, unit.entries.end());
     if (shared.empty()) return;
     set_order(shared, groups, request);
-    sort_on_edges(shared, unit.keys);
+    sort_on_edges(shared, unit.keys, unit.spare);
     for (std::size_t begin = 0; begin < shared.size();) {
         std::size_t end = begin + 1;
         while (end < shared.size() && shared[end].group == shared[begin].group) ++end;
@@ -699,7 +728,7 @@ void arrange_unit(symbol& sym, const symbol_request& request, const first_of_nam
     unit.groups.rank();
     share(unit, request);
     set_order(unit.entries, unit.groups, request);
-    sort_on_edges(unit.entries, unit.keys);
+    sort_on_edges(unit.entries, unit.keys, unit.spare);
     for (std::size_t begin = 0; begin < unit.entries.size();) {
         const place where = unit.entries[begin].where;
         std::size_t end = begin + 1;

@@ -105,6 +105,16 @@ std::vector<drawing_case> drawing_cases() {
                          right.erase(2, 1);
                          return left + " " + right;
                      }()});
+    // The same in a unit large enough to be ordered a byte at a time.
+    n = 1;
+    cases.push_back({"port_split_large", port("PA", 1100, n) + "1101,IN,input\n1102,INB,input\n",
+                     [] {
+                         std::string left = "L:IN INB _", right = "R:";
+                         for (int i = 0; i < 1100; ++i)
+                             (i < 551 ? right : left) += " PA" + std::to_string(i);
+                         right.erase(2, 1);
+                         return left + " " + right;
+                     }()});
     // System pins go left whatever the balance; the port goes right.
     n = 1;
     cases.push_back({"system_left", port("D", 4, n) + "5,NRST,bidirectional\n6,BOOT0,unspecified\n",
