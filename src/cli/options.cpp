@@ -74,7 +74,10 @@ option_effect take_print_table(std::string_view, run_settings& settings) {
     return {};
 }
 
+// Only a device file has packages to choose from; a table's own refusal
+// comes when it is read, as its content says what it is.
 option_effect take_package(std::string_view package, run_settings& settings) {
+    if (!settings.pin_table) return rejected("--package needs a Microchip device file");
     settings.package = package;
     return {};
 }

@@ -41,8 +41,4 @@ std::optional<failure> find_kicad_place(std::string_view library, std::string_vi
 // {backslash}, {slash} and {colon}.
 std::string kicad_symbol_name(std::string_view name);
 
-// A legacy pin name in KiCad 6's overbar notation: "~" toggles an overbar,
-// written "~{...}"; "~~" is a literal "~".
-std::string kicad_pin_name(std::string_view name);
-
 }  // namespace pinwright

@@ -1,8 +1,8 @@
 #include "pins/atdf_file.h"
 
 #include <algorithm>
-#include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/text.h"
@@ -92,7 +92,7 @@ std::optional<failure> atdf_file::visit(const xml_element& element) {
         // One file writes a group "SCL ".
         std::string called(trimmed(element.get("group").value_or("")));
         called += trimmed(element.get("index").value_or(""));
-        signals.push_back({module, instance, std::move(called), std::string(trimmed(*pad))});
+        signals.push_back({instance, std::move(called), std::string(trimmed(*pad))});
     }
     return std::nullopt;
 }
@@ -113,14 +113,14 @@ std::optional<failure> atdf_file::pins_of(std::optional<std::string_view> packag
             return rejection("no package " + std::string(*package) + "; it has " + listed(pinouts));
     }
 
-    // A signal several instances of one module bring out is named with its
-    // instance (TC0_OCA, TC2_OCA).
-    std::map<std::pair<std::string_view, std::string_view>, std::string_view> first_instance;
-    std::map<std::pair<std::string_view, std::string_view>, bool> shared;
+    // A name several instances give is named with its instance (TC0_OCA,
+    // TC2_OCA), whatever their modules: TC0 and TC2 are modules TC8 and
+    // TC8_ASYNC, and a bare OCA would stand for both.
+    std::unordered_map<std::string_view, std::string_view> first_instance;
+    std::unordered_set<std::string_view> shared;
     for (const signal& s : signals) {
-        const auto key = std::pair<std::string_view, std::string_view>(s.module, s.name);
-        const auto [at, added] = first_instance.try_emplace(key, s.instance);
-        if (!added && at->second != s.instance) shared[key] = true;
+        const auto [at, added] = first_instance.try_emplace(s.name, s.instance);
+        if (!added && at->second != s.instance) shared.insert(s.name);
     }
     std::unordered_map<std::string_view, std::vector<const signal*>> on_pad;
     for (const signal& s : signals) on_pad[s.pad].push_back(&s);
@@ -133,7 +133,7 @@ std::optional<failure> atdf_file::pins_of(std::optional<std::string_view> packag
         const auto found = on_pad.find(at.pad);
         if (found == on_pad.end()) continue;
         for (const signal* s : found->second) {
-            if (shared.contains({s->module, s->name}))
+            if (shared.contains(s->name))
                 pin.add_alternate(s->instance + "_" + s->name);
             else
                 pin.add_alternate(s->name);

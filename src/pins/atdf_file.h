@@ -31,7 +31,6 @@ struct atdf_file {
         std::vector<pad_at> pins;
     };
     struct signal {
-        std::string module;
         std::string instance;
         std::string name;  // group and index
         std::string pad;

@@ -5,7 +5,7 @@
 
 #include "base/memory.h"
 #include "base/text.h"
-#include "library/kicad_sym.h"
+#include "symbol/overbar.h"
 
 namespace pinwright {
 

@@ -56,9 +56,10 @@ std::string alternates_text(const pin_request& pin) {
     for (const pin_alternate& alternate : pin.alternates) {
         if (!text.empty()) text += ' ';
         text += alternate.name;
+        const bool own_type = alternate.type == 0 || alternate.type == pin.type;
         const bool own_shape = alternate.shape == pin.shape;
-        if (alternate.type != 0 || !own_shape) text += ':';
-        if (alternate.type != 0) text += type_word(alternate.type);
+        if (!own_type || !own_shape) text += ':';
+        if (!own_type) text += type_word(alternate.type);
         if (!own_shape) text.append(":").append(shape_of(alternate.shape).word);
     }
     return text;

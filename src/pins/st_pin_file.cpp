@@ -52,8 +52,9 @@ std::optional<failure> st_pin_file::take_pin(const xml_element& element) {
         pins.push_back(
             {std::string(*position), std::string(pin_name), *letter, {}, element.offset});
         io.push_back(*type == "I/O");
-    } else if (element.get("Variant") && *type == "NC") {
-        // The pad a remap leaves unbonded; the position has its pin.
+    } else if (element.get("Variant") && (*type == "NC" || pin_name == "NC")) {
+        // The pad a remap leaves unbonded; the position has its pin. The
+        // STM32G0 files type some of them MonoIO.
         current.reset();
         return std::nullopt;
     } else {

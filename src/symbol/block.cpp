@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "base/memory.h"
 #include "base/text.h"
 #include "symbol/geometry.h"
 #include "symbol/klc.h"
+#include "symbol/overbar.h"
 #include "symbol/pin_groups.h"
 #include "symbol/pin_types.h"
 
@@ -42,19 +42,9 @@ std::string_view upper_shown(std::string_view name, std::string& out) {
                      [](char c) { return c == '~' || (c >= 'a' && c <= 'z'); }))
         return name;
     out.clear();
-    int open = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        if (c == '~') {
-            if (i + 1 < name.size() && name[i + 1] == '{') ++open, ++i;
-            continue;
-        }
-        if (c == '}' && open > 0) {
-            --open;
-            continue;
-        }
+    for_each_shown_byte(name, [&](char c) {
         out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-    }
+    });
     return out;
 }
 

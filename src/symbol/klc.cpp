@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "base/memory.h"
+#include "symbol/overbar.h"
 #include "symbol/pin_types.h"
 
 namespace pinwright {
@@ -207,19 +208,9 @@ std::int64_t name_characters(std::string_view name) {
 
 std::int64_t shown_characters(std::string_view name) {
     std::int64_t count = 0;
-    int open = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        if (c == '~') {
-            if (i + 1 < name.size() && name[i + 1] == '{') ++open, ++i;
-            continue;
-        }
-        if (c == '}' && open > 0) {
-            --open;
-            continue;
-        }
+    for_each_shown_byte(name, [&](char c) {
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    }
+    });
     return count;
 }
 

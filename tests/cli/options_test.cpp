@@ -162,6 +162,11 @@ INSTANTIATE_TEST_SUITE_P(
         rejection_case{{"--description", "\x01", "--library", "x.kicad_sym", "a"},
                        "Field value cannot hold that character: \"\\x01\""},
         rejection_case{{"--description", "timer", "a"}, "--description needs a .kicad_sym library"},
+        // Pin arguments have no package; checked before the field options.
+        rejection_case{{"--package", "TQFP32", "--library", "o2.kicad_sym", "A", "B", "C"},
+                       "--package needs a Microchip device file"},
+        rejection_case{{"--description", "timer", "--package", "TQFP32", "A"},
+                       "--package needs a Microchip device file"},
         rejection_case{{"--keywords", "555", "--library", "x.LIB", "a"},
                        "--keywords needs a .kicad_sym library"},
         rejection_case{{"--keywords", "555", "--description", "t", "a"},
@@ -236,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
     cases, choosing_a_library,
     ::testing::Values(
         library_case{{"--library", "parts.kicad_sym", "a"}, 3, "parts.kicad_sym", kicad},
-        library_case{{"--LIBRARY", "sub/Parts.KiCad_Sym", "a"}, 3, "sub/Parts.KiCad_Sym", kicad},
+        library_case{{"--LIBRARY", "sub/Lib.KiCad_Sym", "a"}, 3, "sub/Lib.KiCad_Sym", kicad},
         library_case{{"--name", "x", "--library", "old.LIB", "a"}, 5, "old.LIB", legacy},
         library_case{{"--library", ".lib", "a"}, 3, ".lib", legacy},
         // The library's path is stepped over like a device name: never an option.

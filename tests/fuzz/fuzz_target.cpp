@@ -230,18 +230,17 @@ std::string legacy_field(std::string_view text) {
     return written;
 }
 
-// Every line of a library of `pins` pins (-1: however many it has), shape by
-// shape, with the fields the run was given. Names hold no blanks, so
-// counting words checks that no name split a line; a field's text may hold
-// blanks, but not a quote. Pin numbers are distinct, in number order when
-// all are decimal, and 1..n when the command line gave the pins.
-void check_library(const std::string& text, long pins, const pinwright::run_settings& settings) {
-    const std::vector<std::string> lines = split(text, '\n');
-    if (text.empty() || text.back() != '\n') fail("library does not end with a line feed");
-    if (lines.size() < 13) fail("library is too short");
+// The lines from "EESchema-LIBRARY" to "DRAW"; where DRAW stands and how
+// many units the DEF line says.
+struct legacy_head {
+    std::size_t draw = 0;
+    long units = 0;
+};
+
+legacy_head check_legacy_head(const std::vector<std::string>& lines,
+                              const pinwright::run_settings& settings) {
     const bool paired = !settings.texts.footprint.empty() || !settings.texts.datasheet.empty();
     const std::vector<std::string> filters = filters_of(settings);
-    const std::size_t fields = (paired ? 2 : 0) + (filters.empty() ? 0 : filters.size() + 2);
     expect(lines[0] == "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06", "header", lines[0]);
     expect(lines[1] == "#" && lines[3] == "#", "comment", lines[1]);
     const std::string name = lines[2].substr(1);
@@ -276,6 +275,22 @@ void check_library(const std::string& text, long pins, const pinwright::run_sett
         ++at;
     }
     expect(lines[at] == "DRAW", "DRAW", lines[at]);
+    return {at, units};
+}
+
+// Every line of a library of `pins` pins (-1: however many it has), shape by
+// shape, with the fields the run was given. Names hold no blanks, so
+// counting words checks that no name split a line; a field's text may hold
+// blanks, but not a quote. Pin numbers are distinct, in number order when
+// all are decimal, and 1..n when the command line gave the pins.
+void check_library(const std::string& text, long pins, const pinwright::run_settings& settings) {
+    const std::vector<std::string> lines = split(text, '\n');
+    if (text.empty() || text.back() != '\n') fail("library does not end with a line feed");
+    if (lines.size() < 13) fail("library is too short");
+    const auto [at, units] = check_legacy_head(lines, settings);
+    const bool paired = !settings.texts.footprint.empty() || !settings.texts.datasheet.empty();
+    const std::size_t filters = filters_of(settings).size();
+    const std::size_t fields = (paired ? 2 : 0) + (filters == 0 ? 0 : filters + 2);
     const std::size_t first_pin = at + 1 + static_cast<std::size_t>(units);
     if (pins < 0) pins = static_cast<long>(lines.size()) - static_cast<long>(first_pin) - 4;
     if (lines.size() != static_cast<std::size_t>(pins + 12 + units) + fields)

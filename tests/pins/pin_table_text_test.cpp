@@ -73,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "2,PA0,bidirectional,,,yes,A,RX:input:clock TX:output\n"
                    "1,IN,,left,,yes,A,Z::non_logic\n"},
         // An alternate's type and shape where they are not the pin's own.
+        print_case{"alternates_against_the_pins_type", from_table,
+                   "number,name,type,alternates\n1,A,input,B:input C:output D\n2,E,,F:passive G\n",
+                   "number,name,type,alternates\n1,A,input,B C:output D\n2,E,,F:passive G\n"},
         print_case{"alternates_against_the_pins_shape", from_table,
                    "number,name,shape,alternates\n1,A,clock,B C:: D::line E:input:clock\n",
                    "number,name,shape,alternates\n1,A,clock,B C D::line E:input\n"},

@@ -20,7 +20,8 @@ using testing::write_file;
 
 // Part of ST's file of an STM32F407 in LQFP-100, with the oddities of the
 // collection: names with spaces, brackets and a slash, a duplicate GPIO, a
-// remapped pin and the unbonded pad the remap leaves at its position.
+// remapped pin and the unbonded pads a remap leaves at a position (the
+// STM32G0 files type some of them MonoIO).
 const std::string st_text = R"xml(<?xml version="1.0" encoding="UTF-8" standalone="no"?>
 <!-- excerpt -->
 <Mcu ClockTree="STM32F4" Family="STM32F4" HasPowerPad="false" Package="LQFP100" RefName="STM32F407V(E-G)Tx" xmlns="http://dummy.com">
@@ -62,6 +63,10 @@ const std::string st_text = R"xml(<?xml version="1.0" encoding="UTF-8" standalon
         <Signal Name="USART6_RXD2"><Condition Diagram="x"/></Signal>
     </Pin>
     <Pin Name="NC" Position="68" Type="NC" Variant="PINREMAP"/>
+    <Pin Name="PA10" Position="69" Type="I/O">
+        <Signal Name="I2C1_SDA"/>
+    </Pin>
+    <Pin Name="NC" Position="69" Type="MonoIO" Variant="PINREMAP_10_12"/>
     <Pin Name="PA15 (JTDI)" Position="77" Type="I/O">
         <Signal Name="SPI3_NSS"/>
         <Signal Name="UART4_RX"/>
@@ -75,7 +80,7 @@ const std::string st_text = R"xml(<?xml version="1.0" encoding="UTF-8" standalon
 )xml";
 
 // Part of Microchip's file of the ATmega328P: two packages, a pad with a
-// trailing space, timers of one module sharing signal names, the port
+// trailing space, timers of three modules sharing signal names, the port
 // module's own signals.
 const std::string atdf_text = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <avr-tools-device-file xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" schema-version="4.0">
@@ -101,6 +106,15 @@ const std::string atdf_text = R"xml(<?xml version="1.0" encoding="UTF-8"?>
               <signal group="T" function="default" pad="PD4"/>
             </signals>
           </instance>
+        </module>
+        <module name="TC16">
+          <instance name="TC1">
+            <signals>
+              <signal group="T" function="default" pad="PD5"/>
+            </signals>
+          </instance>
+        </module>
+        <module name="TC8_ASYNC">
           <instance name="TC2">
             <signals>
               <signal group="OCA" function="default" pad="PB3"/>
@@ -142,6 +156,7 @@ const std::string atdf_text = R"xml(<?xml version="1.0" encoding="UTF-8"?>
       <pin position="7" pad="XTAL1"/>
       <pin position="10" pad="PD6"/>
       <pin position="2" pad="PD4"/>
+      <pin position="9" pad="PD5"/>
       <pin position="15" pad="PB3"/>
       <pin position="18" pad="AVCC"/>
       <pin position="20" pad="AREF"/>
@@ -197,6 +212,7 @@ TEST_F(vendor_file, st_pins_are_named_and_typed_as_kicad_draws_them) {
                   "21 VREF+ B",
                   "24 OSC_OUT I",
                   "68 PA9/PA11 B TIM1_CH2:B USART1_CTS:B USART1_TX:O USART6_RXD2:I",
+                  "69 PA10 B I2C1_SDA:B",
                   "77 PA15 B I2S3_WS:B SPI3_NSS:B UART4_RX:I",
                   "94 BOOT0 I",
                   "95 PF11 B",
@@ -219,10 +235,11 @@ TEST_F(vendor_file, atdf_pads_are_typed_and_given_their_peripherals_signals) {
     EXPECT_EQ(pins(atdf_text, "TQFP32"),
               (std::vector<std::string>{
                   "1 PD3 B INT1:B PCINT19:B",
-                  "2 PD4 B T:B",
+                  "2 PD4 B TC0_T:B",
                   "3 GND W",
                   "4 VCC W",
                   "7 XTAL1 I",
+                  "9 PD5 B TC1_T:B",
                   "10 PD6 B TC0_OCA:B",
                   "15 PB3 B TC2_OCA:B",
                   "18 AVCC W",
@@ -355,6 +372,16 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      "part.xml line 2: Pin name cannot contain white space: \"P B5\""}),
     [](const ::testing::TestParamInfo<refusal_case>& info) { return info.param.label; });
+
+// Pin arguments have no package to choose.
+TEST_F(vendor_file, package_is_refused_without_a_file) {
+    const testing::run_result result =
+        run_program({"--package", "TQFP32", "--library", "o2.kicad_sym", "A", "B", "C"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "\n--package needs a Microchip device file\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(testing::entries("."), std::vector<std::string>{});
+}
 
 TEST_F(vendor_file, is_known_by_its_content_not_its_name) {
     write_file("pins.csv", st_text);

@@ -63,9 +63,11 @@ std::string klc_breaches(const symbol& sym) {
     return klc_breaches(sym, longest_number <= 2 ? 100 : longest_number == 3 ? 150 : 200);
 }
 
-std::string klc_breaches(const symbol& sym, std::int32_t length) {
-    std::ostringstream out;
-    if (sym.units.size() != 1) return "not one unit\n";
+namespace {
+
+// S3: a body centred on the grid, its outline, and its fields; the boxes
+// of the fields shown.
+std::vector<box> body_breaches(const symbol& sym, std::ostream& out) {
     const rectangle body = sym.units[0].body;
     const std::int64_t hw = body.end.x, hh = body.end.y;
     if (body.start.x != -hw || body.start.y != -hh || hw <= 0 || hh <= 0)
@@ -83,7 +85,13 @@ std::string klc_breaches(const symbol& sym, std::int32_t length) {
         const std::int64_t x1 = f->justify == 'L' ? f->at.x : f->justify == 'R' ? f->at.x - w : f->at.x - w / 2;
         fields.push_back({x1, f->at.y - 25, x1 + w, f->at.y + 25, "field " + std::string(f->text)});
     }
+    return fields;
+}
 
+// S4.1 and S4.6: each pin on the grid, of the length, reaching the body
+// edge away from its corners; the boxes of the names shown.
+std::vector<box> pin_breaches(const symbol& sym, std::int32_t length, std::ostream& out) {
+    const std::int64_t hw = sym.units[0].body.end.x, hh = sym.units[0].body.end.y;
     std::set<std::pair<std::int32_t, std::int32_t>> points;
     std::vector<box> names;
     for (const symbol_pin& pin : sym.pins) {
@@ -124,6 +132,12 @@ std::string klc_breaches(const symbol& sym, std::int32_t length) {
             out << which << "name beyond the body\n";
         names.push_back(name);
     }
+    return names;
+}
+
+// No name meets another name or a field; facing names keep 100 apart.
+void clearance_breaches(const std::vector<box>& names, const std::vector<box>& fields,
+                        std::ostream& out) {
     for (std::size_t a = 0; a < names.size(); ++a) {
         for (std::size_t b = a + 1; b < names.size(); ++b) {
             const box& p = names[a];
@@ -147,6 +161,16 @@ std::string klc_breaches(const symbol& sym, std::int32_t length) {
         for (const box& f : fields)
             if (overlap(names[a], f)) out << names[a].what << " over " << f.what << '\n';
     }
+}
+
+}  // namespace
+
+std::string klc_breaches(const symbol& sym, std::int32_t length) {
+    if (sym.units.size() != 1) return "not one unit\n";
+    std::ostringstream out;
+    const std::vector<box> fields = body_breaches(sym, out);
+    const std::vector<box> names = pin_breaches(sym, length, out);
+    clearance_breaches(names, fields, out);
     return out.str();
 }
 
