@@ -300,7 +300,10 @@ private:
 
     // From the hashes kept in the slots, without a visit to any pin.
     void grow() {
-        std::vector<std::uint64_t> old(std::max<std::size_t>(16, 2 * slots_.size()), 0);
+        const std::size_t size = std::max<std::size_t>(16, 2 * slots_.size());
+        std::vector<std::uint64_t> old;
+        reserve_large(old, size);
+        old.assign(size, 0);
         old.swap(slots_);
         for (const std::uint64_t slot : old) {
             if (slot == 0) continue;
@@ -641,7 +644,7 @@ std::optional<failure> read_table_bytes(std::FILE* in, std::string_view path, st
             return too_large();
         }
         bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
-        prefer_huge_pages(bytes.data(), bytes.capacity());
+        fault_in_large(bytes.data(), bytes.capacity());
     }
     char block[65536];
     std::size_t n;

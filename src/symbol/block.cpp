@@ -377,7 +377,7 @@ struct unit_pins {
     void clear(std::size_t pins) {
         entries.clear();
         reserve_large(entries, pins);
-        keys.reserve(pins);
+        reserve_large(keys, pins);
         groups.all.clear();
         ids.reset(pins);
         first.reset(pins);
@@ -447,6 +447,7 @@ void sort_keys(std::vector<edge_key>& keys, std::vector<edge_key>& spare) {
     std::vector<std::array<std::uint32_t, 256>> counts(bytes);
     for (const edge_key& k : keys)
         for (unsigned b = 0; b < bytes; ++b) ++counts[b][key_byte(k, b)];
+    reserve_large(spare, keys.size());
     spare.resize(keys.size());
     for (unsigned b = 0; b < bytes; ++b) {
         std::array<std::uint32_t, 256>& count = counts[b];
