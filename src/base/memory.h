@@ -5,17 +5,18 @@
 
 namespace pinwright {
 
-// Asks the kernel to back a large block with huge pages where it can: a
-// table of a million pins otherwise spends much of its time faulting its
-// memory in 4 KiB at a time. A block smaller than a huge page is left as it
-// is, as is any block on a system without them.
-void prefer_huge_pages(const void* data, std::size_t bytes);
+// Faults a large block that is about to be filled in at once, backed by
+// huge pages where it can be: a table of a million pins otherwise spends
+// much of its time taking its memory a 4 KiB fault at a time, each of which
+// costs more than clearing the page. A small block is left as it is, as is
+// any block on a system without these.
+void fault_in_large(const void* data, std::size_t bytes);
 
-// reserve(), and huge pages for a large reservation.
+// reserve() of a block that is about to be filled, faulted in when large.
 template <class T>
 void reserve_large(std::vector<T>& items, std::size_t count) {
     items.reserve(count);
-    prefer_huge_pages(items.data(), count * sizeof(T));
+    fault_in_large(items.data(), count * sizeof(T));
 }
 
 }  // namespace pinwright

@@ -2,9 +2,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/memory.h"
 #include "cli/driver.h"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> args(argv, argv + argc);
+    std::vector<std::string_view> args;
+    pinwright::reserve_large(args, static_cast<std::size_t>(argc));
+    args.assign(argv, argv + argc);
     return pinwright::run(args, {stdout, stderr, stdin});
 }

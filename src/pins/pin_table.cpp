@@ -276,39 +276,47 @@ class number_set {
 public:
     // The pin that already has `pin`'s number, or nothing after taking it in.
     std::optional<std::uint32_t> insert(std::uint32_t pin, const std::vector<pin_request>& pins) {
-        if (2 * (count_ + 1) > slots_.size()) grow(pins);
+        if (2 * (count_ + 1) > slots_.size()) grow();
         const std::string_view number = pins[pin].number;
-        for (std::size_t at = hash(number);; ++at) {
-            std::uint32_t& slot = slots_[at & (slots_.size() - 1)];
+        const std::uint32_t h = hash(number);
+        for (std::size_t at = h;; ++at) {
+            std::uint64_t& slot = slots_[at & (slots_.size() - 1)];
             if (slot == 0) {
-                slot = pin + 1;
+                slot = std::uint64_t{h} << 32 | (pin + 1u);
                 ++count_;
                 return std::nullopt;
             }
-            if (pins[slot - 1].number == number) return slot - 1;
+            // The hash kept in the slot spares a visit to the pin's number
+            // but for a number that is most likely the same.
+            const auto known = static_cast<std::uint32_t>(slot) - 1;
+            if (slot >> 32 == h && pins[known].number == number) return known;
         }
     }
 
 private:
     // FNV-1a.
-    static std::size_t hash(std::string_view text) {
+    static std::uint32_t hash(std::string_view text) {
         std::uint64_t h = 0xcbf29ce484222325u;
         for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
-        return static_cast<std::size_t>(h ^ h >> 32);
+        return static_cast<std::uint32_t>(h ^ h >> 32);
     }
 
-    void grow(const std::vector<pin_request>& pins) {
-        std::vector<std::uint32_t> old(std::max<std::size_t>(16, 2 * slots_.size()), 0);
+    // From the hashes kept in the slots, without a visit to any pin.
+    void grow() {
+        const std::size_t size = std::max<std::size_t>(16, 2 * slots_.size());
+        std::vector<std::uint64_t> old;
+        reserve_large(old, size);
+        old.assign(size, 0);
         old.swap(slots_);
-        for (const std::uint32_t slot : old) {
+        for (const std::uint64_t slot : old) {
             if (slot == 0) continue;
-            std::size_t at = hash(pins[slot - 1].number);
+            std::size_t at = slot >> 32;
             while (slots_[at & (slots_.size() - 1)] != 0) ++at;
             slots_[at & (slots_.size() - 1)] = slot;
         }
     }
 
-    std::vector<std::uint32_t> slots_;  // 1 + a pin, 0 for none
+    std::vector<std::uint64_t> slots_;  // its number's hash, then 1 + a pin; 0 for none
     std::size_t count_ = 0;
 };
 
@@ -645,7 +653,7 @@ std::optional<failure> read_table_bytes(std::FILE* in, std::string_view path, st
             return too_large();
         }
         bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
-        prefer_huge_pages(bytes.data(), bytes.capacity());
+        fault_in_large(bytes.data(), bytes.capacity());
     }
     char block[65536];
     std::size_t n;

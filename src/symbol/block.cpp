@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "base/memory.h"
 #include "base/text.h"
 #include "symbol/geometry.h"
 #include "symbol/klc.h"
@@ -348,6 +350,18 @@ struct run {
     std::size_t size() const { return end - begin; }
 };
 
+// An entry's place in edge_order as far as its order and pin number tell it:
+// the whole of it but for a run of one order in which a pin's group key goes
+// on past its number, or its number past what the order holds.
+struct edge_key {
+    std::uint64_t order;
+    std::uint32_t pin;
+    std::uint32_t at;  // into the entries
+    bool operator<(const edge_key& b) const {
+        return order != b.order ? order < b.order : pin < b.pin;
+    }
+};
+
 // Everything a unit's pins need to be placed and ordered. One serves every
 // unit in turn, so that its storage is taken once, not once a unit.
 struct unit_pins {
@@ -358,10 +372,12 @@ struct unit_pins {
     std::vector<run> runs;
     std::vector<std::uint32_t> on_side;  // pins of each group on a side
     std::string upper;
+    std::vector<edge_key> keys, spare;  // for sort_on_edges
 
     void clear(std::size_t pins) {
         entries.clear();
-        entries.reserve(pins);
+        reserve_large(entries, pins);
+        reserve_large(keys, pins);
         groups.all.clear();
         ids.reset(pins);
         first.reset(pins);
@@ -409,6 +425,71 @@ bool edge_order(const entry& a, const entry& b) {
     if (a.order != b.order) return a.order < b.order;
     const int c = a.in == part::table ? 0 : in_group_order(a, b);
     return c != 0 ? c < 0 : a.pin < b.pin;
+}
+
+bool needs_group_order(const entry& e) {
+    return e.in != part::table && (!e.rest.empty() || e.number >= 0xFFFFFFFFu);
+}
+
+// Byte `byte` of a key taken as one number, the pin below the order.
+unsigned key_byte(const edge_key& k, unsigned byte) {
+    const std::uint64_t bits = byte < 4 ? k.pin >> 8 * byte : k.order >> 8 * (byte - 4);
+    return static_cast<unsigned>(bits & 0xFFu);
+}
+
+// Sorts keys by order, then pin. A large unit's keys go a byte at a time
+// from the lowest, each pass a stable count (a byte every key shares takes
+// none): a comparison sort's guesses at random orders cost it several times
+// that.
+void sort_keys(std::vector<edge_key>& keys, std::vector<edge_key>& spare) {
+    constexpr unsigned bytes = 12;
+    if (keys.size() < 1024) return std::sort(keys.begin(), keys.end());
+    std::vector<std::array<std::uint32_t, 256>> counts(bytes);
+    for (const edge_key& k : keys)
+        for (unsigned b = 0; b < bytes; ++b) ++counts[b][key_byte(k, b)];
+    reserve_large(spare, keys.size());
+    spare.resize(keys.size());
+    for (unsigned b = 0; b < bytes; ++b) {
+        std::array<std::uint32_t, 256>& count = counts[b];
+        if (count[key_byte(keys[0], b)] == keys.size()) continue;
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : count) sum += std::exchange(c, sum);
+        for (const edge_key& k : keys) spare[count[key_byte(k, b)]++] = k;
+        keys.swap(spare);
+    }
+}
+
+// Sorts by edge_order, moving small keys rather than entries: a unit of
+// many pins sorts in a fraction of the time. Ties of the order that the pin
+// numbers alone cannot settle are sorted again in full.
+void sort_on_edges(std::span<entry> entries, std::vector<edge_key>& keys,
+                   std::vector<edge_key>& spare) {
+    keys.resize(entries.size());
+    for (std::uint32_t i = 0; i < entries.size(); ++i)
+        keys[i] = {entries[i].order, entries[i].pin, i};
+    sort_keys(keys, spare);
+    // Each entry to its place, cycle by cycle, in place.
+    for (std::uint32_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].at == i) continue;
+        const entry first = entries[i];
+        std::uint32_t to = i;
+        for (std::uint32_t from = keys[to].at; from != i; from = keys[to].at) {
+            entries[to] = entries[from];
+            keys[to].at = to;
+            to = from;
+        }
+        entries[to] = first;
+        keys[to].at = to;
+    }
+    for (std::size_t begin = 0; begin < entries.size();) {
+        std::size_t end = begin + 1;
+        bool full = needs_group_order(entries[begin]);
+        for (; end < entries.size() && entries[end].order == entries[begin].order; ++end)
+            full = full || needs_group_order(entries[end]);
+        if (full && end - begin > 1)
+            std::sort(entries.begin() + begin, entries.begin() + end, edge_order);
+        begin = end;
+    }
 }
 
 // One empty place between the parts of an edge, and between two groups of
@@ -492,7 +573,7 @@ void share(unit_pins& unit, const symbol_request& request) {
     const std::span<entry> shared(mine, unit.entries.end());
     if (shared.empty()) return;
     set_order(shared, groups, request);
-    std::sort(shared.begin(), shared.end(), edge_order);
+    sort_on_edges(shared, unit.keys, unit.spare);
     for (std::size_t begin = 0; begin < shared.size();) {
         std::size_t end = begin + 1;
         while (end < shared.size() && shared[end].group == shared[begin].group) ++end;
@@ -639,7 +720,7 @@ void arrange_unit(symbol& sym, const symbol_request& request, const first_of_nam
     unit.groups.rank();
     share(unit, request);
     set_order(unit.entries, unit.groups, request);
-    std::sort(unit.entries.begin(), unit.entries.end(), edge_order);
+    sort_on_edges(unit.entries, unit.keys, unit.spare);
     for (std::size_t begin = 0; begin < unit.entries.size();) {
         const place where = unit.entries[begin].where;
         std::size_t end = begin + 1;

@@ -105,6 +105,16 @@ std::vector<drawing_case> drawing_cases() {
                          right.erase(2, 1);
                          return left + " " + right;
                      }()});
+    // The same in a unit large enough to be ordered a byte at a time.
+    n = 1;
+    cases.push_back({"port_split_large", port("PA", 1100, n) + "1101,IN,input\n1102,INB,input\n",
+                     [] {
+                         std::string left = "L:IN INB _", right = "R:";
+                         for (int i = 0; i < 1100; ++i)
+                             (i < 551 ? right : left) += " PA" + std::to_string(i);
+                         right.erase(2, 1);
+                         return left + " " + right;
+                     }()});
     // System pins go left whatever the balance; the port goes right.
     n = 1;
     cases.push_back({"system_left", port("D", 4, n) + "5,NRST,bidirectional\n6,BOOT0,unspecified\n",
@@ -126,6 +136,11 @@ std::vector<drawing_case> drawing_cases() {
     // Pins without a rule's edge share the sides; the left takes the extra
     // one and reads upward in name order.
     cases.push_back({"named_pins", "1,a,passive\n2,b,passive\n3,c,passive\n", "L:c b R:a"});
+    // Names of one number in a group go by what follows it, whatever the
+    // table's order: the pins' own order settles only what the names do not.
+    cases.push_back({"names_past_their_number",
+                     "1,D1B,output\n2,D1A,output\n3,D2,output\n4,D1,output\n5,D1B,output\n",
+                     "R:D1 D1A D1B D1B D2"});
     // Ball numbers never stack.
     cases.push_back({"balls", "A1,VCC,power_in\nA2,VCC,power_in\nB1,IN,input\nB2,GND,power_in\n",
                      "L:IN T:VCC VCC B:GND"});
