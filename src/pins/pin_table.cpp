@@ -251,11 +251,8 @@ std::optional<char> pin_type(std::string_view field) {
 // no edge.
 std::optional<char> pin_side(std::string_view field) {
     if (field.empty()) return '\0';
-    static constexpr std::pair<std::string_view, char> sides[] = {
-        {"left", 'L'}, {"right", 'R'}, {"top", 'T'}, {"bottom", 'B'},
-        {"L", 'L'},    {"R", 'R'},     {"T", 'T'},   {"B", 'B'}};
-    for (const auto& [word, side] : sides)
-        if (equals_ignore_case(field, word)) return side;
+    for (const auto& [word, side] : side_words)
+        if (equals_ignore_case(field, word) || equals_ignore_case(field, {&side, 1})) return side;
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/failure.h"
 #include "pins/pin_list.h"
@@ -27,6 +28,11 @@ enum class table_column : std::uint8_t {
 
 inline constexpr std::array<std::string_view, 8> table_column_words = {
     "number", "name", "type", "side", "shape", "hidden", "unit", "alternates"};
+
+// The side column's words, each with the edge letter of pin_request::side,
+// which a table may give instead.
+inline constexpr std::array<std::pair<std::string_view, char>, 4> side_words = {
+    {{"left", 'L'}, {"right", 'R'}, {"top", 'T'}, {"bottom", 'B'}}};
 
 // Any text a library can hold as one pin number.
 bool is_pin_number(std::string_view text);

@@ -36,18 +36,9 @@ void put_field(std::string& out, std::string_view text, bool first) {
 }
 
 std::string_view side_word(char side) {
-    switch (side) {
-        case 'L':
-            return "left";
-        case 'R':
-            return "right";
-        case 'T':
-            return "top";
-        case 'B':
-            return "bottom";
-        default:
-            return "";
-    }
+    for (const auto& [word, letter] : side_words)
+        if (letter == side) return word;
+    return "";
 }
 
 // NAME, then the type and shape where they are not the pin's own.

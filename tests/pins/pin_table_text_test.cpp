@@ -54,6 +54,10 @@ std::vector<std::string> with(std::vector<std::string> args,
 INSTANTIATE_TEST_SUITE_P(
     runs, printing_a_table,
     ::testing::Values(
+        // A side is a word or its letter, in any case, and prints as the word.
+        print_case{"sides_as_words_and_letters", with({"--type", "BLOCK"}, from_table),
+                   "number,name,side\n1,A,Left\n2,B,r\n3,C,T\n4,D,bottom\n5,E,\n",
+                   "number,name,side\n1,A,left\n2,B,right\n3,C,top\n4,D,bottom\n5,E,\n"},
         // No progress line, not even the empty one before it.
         print_case{"unused_columns_left_out", from_table,
                    "number,name,type,shape,hidden\n1,A\n2,B,,line,no\n",
