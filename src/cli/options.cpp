@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/text.h"
 #include "library/kicad_dialect.h"
 
 namespace pinwright {
@@ -108,33 +109,17 @@ option_effect take_klc(std::string_view, run_settings& settings) {
 // A field's text goes in a quoted string of either format, which cannot hold
 // a '"' or a control character; both formats are UTF-8.
 std::optional<failure> field_refusal(std::string_view value) {
-    std::string shown;
-    bool refused = false;
-    for (std::size_t i = 0; i < value.size();) {
-        const std::size_t length = utf8_sequence(value, i);
-        const unsigned char c = static_cast<unsigned char>(value[i]);
-        if (length == 0 || c == '"' || c < 0x20 || c == 0x7F) {
-            static constexpr char hex[] = "0123456789ABCDEF";
-            shown += "\\x";
-            shown += hex[c >> 4];
-            shown += hex[c & 0xF];
-            refused = true;
-            ++i;
-            continue;
-        }
-        shown.append(value.substr(i, length));
-        i += length;
-    }
-    if (!refused) return std::nullopt;
+    // Each byte shown as \xHH makes the text longer.
+    const std::string shown =
+        shown_bytes(value, [](unsigned char c) { return c == '"' || is_control(c); });
+    if (shown.size() == value.size()) return std::nullopt;
     return rejection("Field value cannot hold that character: " + quoted(shown));
 }
 
 option_effect take_reference(std::string_view prefix, run_settings& settings) {
     if (prefix.empty()) return {};
     const std::string_view letters = prefix.starts_with('#') ? prefix.substr(1) : prefix;
-    const bool all_letters = std::all_of(letters.begin(), letters.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    });
+    const bool all_letters = std::all_of(letters.begin(), letters.end(), is_ascii_letter);
     if (letters.empty() || letters.size() > 8 || !all_letters)
         return rejected("Reference must be letters: " + quoted(prefix));
     settings.texts.reference = prefix;

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "base/failure.h"
-#include "base/text.h"
 #include "cli/run_settings.h"
 #include "pins/scanner.h"
 

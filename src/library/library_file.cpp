@@ -80,9 +80,16 @@ handler_state state{};
 // The signals whose default ends the run, but for SIGKILL and SIGSTOP,
 // which cannot be caught, SIGXFSZ and SIGBUS, which a save handles, and
 // the faults of the program itself (SIGSEGV, SIGFPE, SIGILL).
-constexpr int named_fatal_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGXCPU,
-                                       SIGALRM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM,
-                                       SIGPIPE, SIGPOLL, SIGSYS,  SIGTRAP, SIGABRT};
+constexpr int named_fatal_signals[] = {
+    SIGINT,    SIGTERM,   SIGHUP,  SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2,
+    SIGPROF,   SIGVTALRM, SIGPIPE, SIGPOLL, SIGSYS,  SIGTRAP, SIGABRT,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 // Each of them and every real-time signal, whose number the C library
 // decides at run time.
@@ -515,7 +522,11 @@ std::optional<failure> sync_folder(const std::string& folder, int (*sync)(int)) 
     if (fd < 0) return std::nullopt;
     const int error = sync(fd) == 0 || errno == EINVAL ? 0 : errno != 0 ? errno : EIO;
     ::close(fd);
-    if (error != 0) return cannot(failure_kind::cannot_write, error);
+    // The new library is in place by now: the message must not say the old
+    // one was kept.
+    if (error != 0)
+        return cannot(failure_kind::cannot_write,
+                      "saved, but it may not outlive a crash: " + reason(error));
     return std::nullopt;
 }
 
@@ -548,8 +559,6 @@ std::optional<failure> replace_file(const std::string& target, const new_text& t
         return cannot(read ? failure_kind::cannot_add : kind,
                       "KiCad cannot read lines over 1,000,000 bytes");
     if (std::optional<failure> unrenamed = temporary.rename_to(target)) return unrenamed;
-    // The new library is in place by now; a failure here says that it may
-    // not outlive a crash.
     return sync_folder(folder_of(target), request.sync);
 }
 

@@ -12,14 +12,12 @@ namespace pinwright {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // `prefix` followed by nothing but digits (none at all when `bare`).
 bool numbered(std::string_view pad, std::string_view prefix, bool bare) {
     if (!pad.starts_with(prefix)) return false;
     pad.remove_prefix(prefix.size());
     if (pad.empty()) return bare;
-    return std::all_of(pad.begin(), pad.end(), is_digit);
+    return std::all_of(pad.begin(), pad.end(), is_ascii_digit);
 }
 
 std::string_view trimmed(std::string_view text) {

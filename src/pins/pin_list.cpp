@@ -55,6 +55,12 @@ std::optional<failure> check_pin_name(std::string_view name) {
     if (holds_blank(name)) return rejection("Pin name cannot contain white space: " + quoted(name));
     if (!is_utf8(name))
         return rejection("Pin name must be UTF-8 text: " + quoted(shown_bytes(name)));
+    // KiCad drops a DEL from a name it reads; the other control bytes no
+    // one can type in a schematic either.
+    const auto control = [](char c) { return is_control(static_cast<unsigned char>(c)); };
+    if (const auto at = std::find_if(name.begin(), name.end(), control); at != name.end())
+        return rejection("Pin name cannot contain " + quoted(shown_bytes({at, 1}, is_control)) +
+                         ": " + quoted(shown_bytes(name, is_control)));
     return std::nullopt;
 }
 

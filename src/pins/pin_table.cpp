@@ -188,12 +188,15 @@ bool is_number_word(std::string_view field) {
 // either order, keeps the type column after them, as tables without a
 // header have it.
 std::optional<columns> named_columns(const fields& header) {
-    if (!header.error.empty() || header.count > column_words.size()) return std::nullopt;
+    // A spreadsheet's export keeps the empty columns after the last it names.
+    std::size_t count = header.count;
+    while (count > 0 && header.field[count - 1].empty()) --count;
+    if (!header.error.empty() || count > column_words.size()) return std::nullopt;
     columns named;
-    named.count = header.count;
+    named.count = count;
     named.required = 0;
     unsigned seen = 0;
-    for (std::size_t i = 0; i < header.count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const std::string_view word = header.field[i];
         std::size_t c = 0;
         while (c < column_words.size() && !equals_ignore_case(word, column_words[c])) ++c;
@@ -411,6 +414,9 @@ std::optional<failure> table_reader::take_alternate(std::string_view text) {
     const std::string_view type = up_to_colon(type_and_shape, shape);
     // KiCad drops an alternate without a name, and "~" is its word for none.
     if (name.empty() || name == "~") return std::nullopt;
+    if (!plain_pin_name(name))
+        if (std::optional<failure> refusal = check_pin_name(name))
+            return refuse(std::move(refusal->reason));
     pin_alternate& alternate = list.alternates.emplace_back();
     alternate.name = name;
     alternate.shape = own_shape;
@@ -493,19 +499,22 @@ std::optional<failure> table_reader::take(column c, std::string_view text, std::
 // left out reads as empty.
 std::optional<failure> table_reader::take_line(const fields& f) {
     if (!f.error.empty()) return refuse(std::string(f.error));
-    if (f.count < table.required || f.count > table.count) return refuse(expected(table));
+    // Empty fields past the last column are a spreadsheet's, as in a header.
+    std::size_t count = f.count;
+    while (count > table.count && f.field[count - 1].empty()) --count;
+    if (count < table.required || count > table.count) return refuse(expected(table));
     const auto index = static_cast<std::uint32_t>(list.pins.size());
     list.pins.emplace_back().line = static_cast<std::uint32_t>(line);
     own_name = {};
     own_shape = pin_shape::line;
-    for (std::size_t i = 0; i < f.count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (table.order[i] == column::name) own_name = f.field[i];
         if (table.order[i] == column::shape && !f.field[i].empty())
             own_shape = shape_named(f.field[i]).value_or(pin_shape::line);
     }
     for (std::size_t i = 0; i < table.count; ++i)
         if (auto refused =
-                take(table.order[i], i < f.count ? f.field[i] : std::string_view(), index))
+                take(table.order[i], i < count ? f.field[i] : std::string_view(), index))
             return refused;
     const pin_request& pin = list.pins[index];
     longest = std::max({longest, pin.number.size(), pin.name.size()});

@@ -8,13 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "symbol/pin_groups.h"
 
 namespace pinwright {
 
 namespace {
-
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The port a pin's group is, by its name without the separator of P0.1 or
 // PIO0_1; nothing for a group that is no port (a bus, a bank, a supply).
@@ -24,7 +23,7 @@ std::optional<std::string_view> port_of(const pin_group& group) {
         return std::nullopt;
     if (key.ends_with('.') || key.ends_with('_')) return key.substr(0, key.size() - 1);
     for (const char c : key.substr(1))
-        if (!is_letter(c)) return std::nullopt;
+        if (!is_ascii_letter(c)) return std::nullopt;
     return key;
 }
 

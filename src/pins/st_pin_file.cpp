@@ -9,8 +9,6 @@ namespace pinwright {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The type letter of ST's word for a pin named `name`, nothing for a word
 // this reader does not know.
 std::optional<char> st_type(std::string_view word, std::string_view name) {
@@ -26,9 +24,9 @@ std::optional<char> st_type(std::string_view word, std::string_view name) {
 
 std::string_view st_pin_name(std::string_view st_name) {
     if (st_name.size() >= 3 && st_name[0] == 'P' && st_name[1] >= 'A' && st_name[1] <= 'Z' &&
-        is_digit(st_name[2])) {
+        is_ascii_digit(st_name[2])) {
         std::size_t end = 3;
-        while (end < st_name.size() && is_digit(st_name[end])) ++end;
+        while (end < st_name.size() && is_ascii_digit(st_name[end])) ++end;
         if (st_name.substr(end).starts_with("_C")) end += 2;
         return st_name.substr(0, end);
     }

@@ -44,7 +44,7 @@ std::string_view upper_shown(std::string_view name, std::string& out) {
         return name;
     out.clear();
     for_each_shown_byte(name, [&](char c) {
-        out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        out.push_back(ascii_upper(c));
     });
     return out;
 }

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/text.h"
+
 namespace pinwright {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::size_t digits_from(std::string_view s, std::size_t at) {
     std::size_t end = at;
-    while (end < s.size() && is_digit(s[end])) ++end;
+    while (end < s.size() && is_ascii_digit(s[end])) ++end;
     return end;
 }
 
@@ -37,14 +35,14 @@ int compare_numbers(std::string_view a, std::string_view b) {
 
 // In a differential pair's names P stands before N.
 int rank(char c, bool p_first) {
-    const char u = upper(c);
+    const char u = ascii_upper(c);
     return p_first && u == 'P' ? 'N' * 2 - 1 : u * 2;
 }
 
 int natural(std::string_view a, std::string_view b, bool p_first) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (is_digit(a[i]) && is_digit(b[j])) {
+        if (is_ascii_digit(a[i]) && is_ascii_digit(b[j])) {
             const std::size_t ei = digits_from(a, i), ej = digits_from(b, j);
             if (const int c = compare_numbers(a.substr(i, ei - i), b.substr(j, ej - j))) return c;
             i = ei;
@@ -62,23 +60,23 @@ int natural(std::string_view a, std::string_view b, bool p_first) {
 
 // "PA0", "PC13", "PB": P, letters, then a number: a port pin's own name.
 bool is_port_pin(std::string_view part) {
-    if (part.size() < 3 || upper(part[0]) != 'P') return false;
+    if (part.size() < 3 || ascii_upper(part[0]) != 'P') return false;
     std::size_t i = 1;
-    while (i < part.size() && is_letter(part[i])) ++i;
-    return i > 1 && i < part.size() && is_digit(part[i]);
+    while (i < part.size() && is_ascii_letter(part[i])) ++i;
+    return i > 1 && i < part.size() && is_ascii_digit(part[i]);
 }
 
 bool starts_upper(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (upper(s[i]) != prefix[i]) return false;
+        if (ascii_upper(s[i]) != prefix[i]) return false;
     return true;
 }
 
 // P0.1, PIO0_1: letters, a number, "." or "_", a number.
 bool port_of(std::string_view s, pin_group& group) {
     std::size_t i = 0;
-    while (i < s.size() && is_letter(s[i])) ++i;
+    while (i < s.size() && is_ascii_letter(s[i])) ++i;
     const std::size_t first_end = digits_from(s, i);
     if (i == 0 || first_end == i || first_end + 1 >= s.size()) return false;
     if (s[first_end] != '.' && s[first_end] != '_') return false;
@@ -96,7 +94,7 @@ bool bank_of(std::string_view s, pin_group& group) {
         digits_from(s, underscore + 1) != s.size())
         return false;
     std::size_t i = 0;
-    while (!is_digit(s[i])) ++i;
+    while (!is_ascii_digit(s[i])) ++i;
     const std::size_t end = digits_from(s, i);
     group = {group_kind::bank, s.substr(underscore + 1), value_of(s.substr(i, end - i)),
              s.substr(end)};
@@ -128,8 +126,8 @@ pin_group group_of(std::string_view name) {
     pin_group group;
     if (bank_of(s, group) || port_of(s, group)) return group;
     std::size_t i = 0;
-    while (i < s.size() && (is_letter(s[i]) || s[i] == '_' || s[i] == '.')) ++i;
-    if (i == 0 || i == s.size() || !is_digit(s[i])) return {group_kind::named, s, 0, {}};
+    while (i < s.size() && (is_ascii_letter(s[i]) || s[i] == '_' || s[i] == '.')) ++i;
+    if (i == 0 || i == s.size() || !is_ascii_digit(s[i])) return {group_kind::named, s, 0, {}};
     const std::size_t end = digits_from(s, i);
     return {group_kind::numbered, s.substr(0, i), value_of(s.substr(i, end - i)), s.substr(end)};
 }

@@ -129,7 +129,7 @@ TEST_F(saving_library, fails_when_the_rename_cannot_reach_the_disk) {
     write_file("dev.lib", "old");
     const auto failure = save("dev.lib");
     ASSERT_TRUE(failure);
-    EXPECT_EQ(*failure, "Input/output error");
+    EXPECT_EQ(*failure, "saved, but it may not outlive a crash: Input/output error");
     EXPECT_EQ(read_file("dev.lib"), text);
     EXPECT_EQ(entries("."), std::vector<std::string>{"dev.lib"});
 }

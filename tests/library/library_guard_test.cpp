@@ -280,7 +280,8 @@ TEST_F(guarding_a_library, removes_its_temporary_file_when_interrupted) {
     write_file("big.kicad_sym", library);
     const int signals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGXCPU, SIGALRM,
                            SIGUSR1,   SIGUSR2, SIGPROF, SIGVTALRM, SIGPIPE, SIGPOLL,
-                           SIGSYS,    SIGTRAP, SIGABRT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+                           SIGSYS,    SIGTRAP, SIGABRT, SIGPWR,  SIGSTKFLT, SIGRTMIN,
+                           SIGRTMIN + 5, SIGRTMAX};
     for (const int signal : signals) {
         SCOPED_TRACE(signal);
         const temporary_watch watch;

@@ -127,6 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "pins.csv line 2: alternate ~RST~ is the pin's own name"},
         refusal_case{"first_refused_in_given_order", "number,name,alternates\n1,P,B A B P\n",
                      "pins.csv line 2: alternate B given twice"},
+        // An alternate's name keeps to the rules of a pin's.
+        refusal_case{"blank_in_a_quoted_name", "number,name,alternates\n1,PA9,\"TX\tRX\"\n",
+                     "pins.csv line 2: Pin name cannot contain white space: \"TX\tRX\""},
+        refusal_case{"control_byte_in_a_name", "number,name,alternates\n1,PA9,\"TX\x7F\"\n",
+                     "pins.csv line 2: Pin name cannot contain \"\\x7F\": \"TX\\x7F\""},
         refusal_case{"unknown_type",
                      "number,name,alternates\n1,PA9,USART1_TX:outp\n",
                      "pins.csv line 2: unknown pin type \"outp\" of alternate USART1_TX"},

@@ -107,6 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         rejected_case{{"1", "\xE2\x82\xAC\xF0\x9F\x98\x80\x80"},
                       "Pin name must be UTF-8 text: \"\xE2\x82\xAC\xF0\x9F\x98\x80\\x80\""},
         rejected_case{{"a\xb5 b"}, "Pin name cannot contain white space: \"a\xb5 b\""},
+        // KiCad reads "q\x7F" back as "q"; no control byte is typed in a schematic.
+        rejected_case{{"ok", "q\x7F"}, "Pin name cannot contain \"\\x7F\": \"q\\x7F\""},
+        rejected_case{{"\x1B[1m"}, "Pin name cannot contain \"\\x1B\": \"\\x1B[1m\""},
         // Pins are checked in number order, each right after it is found.
         rejected_case{{"2", "x y", "1", "a\tb"}, "Pin name cannot contain white space: \"a\tb\""},
         rejected_case{{"1", "a b", "3", "c"}, "Pin name cannot contain white space: \"a b\""},

@@ -136,6 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
         table_case{"name_before_number", "name,number\nGND,1\nVCC,2\n", {"GND P", "VCC P"}},
         table_case{"name_and_number_keep_the_type", "Name\tPin\nGND\t1\tpower_in\n", {"GND W"}},
         table_case{"type_first", "type,name,number\npower_in,GND,2\ninput,A,1\n", {"A I", "GND W"}},
+        // A spreadsheet's export ends every line with the empty columns
+        // after the last one it names.
+        table_case{"empty_columns_after_a_header", "name,number,\nGND,1,\nVCC,2,\n",
+                   {"GND P", "VCC P"}},
+        table_case{"empty_columns_after_every_line", "name,number,type,,\nGND,1,W,,\nA,2,,,\n",
+                   {"GND W", "A P"}},
         table_case{"other_header_is_skipped", "Pin,Signal,Type\n1,A,input\n", {"A I"}},
         table_case{"a_word_twice_is_another_header", "number,name,name\n1,A,input\n", {"A I"}},
         table_case{"header_without_name", "number,type\n1,input\n", {"input P"}},
