@@ -129,6 +129,18 @@ scanned scan_bytes(const char*& p, const char* stop, const char* end, std::int64
     return scanned::reached;
 }
 
+// Adds to `m` where the bytes the scan stops at stand, as `mark` gives the
+// bits of one byte's places.
+template <typename Mark>
+void add_marks(scan_marks& m, Mark mark) {
+    m.quote |= mark('"');
+    m.escape |= mark('\\');
+    m.line_feed |= mark('\n');
+    m.hash |= mark('#');
+    m.open |= mark('(');
+    m.close |= mark(')');
+}
+
 }  // namespace
 
 scan_marks marks_of_portable(const char* p) {
@@ -136,12 +148,7 @@ scan_marks marks_of_portable(const char* p) {
     for (int k = 0; k < 8; ++k) {
         const std::uint64_t word = load8(p + 8 * k);
         const auto mark = [&](char c) { return gathered(bytes_equal(word, c)) << (8 * k); };
-        m.quote |= mark('"');
-        m.escape |= mark('\\');
-        m.line_feed |= mark('\n');
-        m.hash |= mark('#');
-        m.open |= mark('(');
-        m.close |= mark(')');
+        add_marks(m, mark);
     }
     return m;
 }
@@ -158,12 +165,7 @@ inline scan_marks vector_marks(const char* p) {
             const int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
             return static_cast<std::uint64_t>(static_cast<unsigned>(bits)) << (16 * k);
         };
-        m.quote |= mark('"');
-        m.escape |= mark('\\');
-        m.line_feed |= mark('\n');
-        m.hash |= mark('#');
-        m.open |= mark('(');
-        m.close |= mark(')');
+        add_marks(m, mark);
     }
     return m;
 }
