@@ -51,7 +51,7 @@ private:
 
 }  // namespace
 
-std::optional<failure> check_pin_name(std::string_view name) {
+std::optional<failure> check_unusual_pin_name(std::string_view name) {
     if (holds_blank(name)) return rejection("Pin name cannot contain white space: " + quoted(name));
     if (!is_utf8(name))
         return rejection("Pin name must be UTF-8 text: " + quoted(shown_bytes(name)));
@@ -122,8 +122,7 @@ std::optional<failure> read_pin_list(arguments args, int start, valued_options v
     reserve_large(list.pins, count);
     if (!numbered) {
         for (std::size_t i = 0; i < count; ++i) {
-            if (!plain_pin_name(pin_args[i]))
-                if (std::optional<failure> refusal = check_pin_name(pin_args[i])) return refusal;
+            if (std::optional<failure> refusal = check_pin_name(pin_args[i])) return refusal;
             list.pins.push_back({numbers.next(), pin_args[i]});
         }
         return std::nullopt;
@@ -136,8 +135,7 @@ std::optional<failure> read_pin_list(arguments args, int start, valued_options v
         if (k == 0 || k + 1 >= argc)
             return rejection("Cannot find pin number: " + std::to_string(i) + "\nAborting...");
         const std::string_view name = args[static_cast<std::size_t>(k) + 1];
-        if (!plain_pin_name(name))
-            if (std::optional<failure> refusal = check_pin_name(name)) return refusal;
+        if (std::optional<failure> refusal = check_pin_name(name)) return refusal;
         list.pins.push_back({numbers.next(), name});
     }
     return std::nullopt;

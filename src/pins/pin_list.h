@@ -13,16 +13,18 @@
 
 namespace pinwright {
 
-// The refusal of a pin name the library format cannot hold, whichever way
-// the pins are given; nothing for a name it can.
-std::optional<failure> check_pin_name(std::string_view name);
+// The refusal of a name that is not printable ASCII, when the library
+// format cannot hold it.
+std::optional<failure> check_unusual_pin_name(std::string_view name);
 
-// Whether `name` is printable ASCII, which check_pin_name() always passes:
-// most names are, and a table or command line names every pin.
-inline bool plain_pin_name(std::string_view name) {
+// The refusal of a pin name the library format cannot hold, whichever way
+// the pins are given; nothing for a name it can. Printable ASCII always
+// passes, and most names are: a table or command line names every pin, so
+// that test stays inline.
+inline std::optional<failure> check_pin_name(std::string_view name) {
     for (char c : name)
-        if (static_cast<unsigned char>(c) - 0x21u >= 0x5Eu) return false;
-    return true;
+        if (static_cast<unsigned char>(c) - 0x21u >= 0x5Eu) return check_unusual_pin_name(name);
+    return std::nullopt;
 }
 
 // True when `text` starts the way atoi would read as a nonzero number

@@ -411,9 +411,8 @@ std::optional<failure> table_reader::take_alternate(std::string_view text) {
     const std::string_view type = up_to_colon(type_and_shape, shape);
     // KiCad drops an alternate without a name, and "~" is its word for none.
     if (name.empty() || name == "~") return std::nullopt;
-    if (!plain_pin_name(name))
-        if (std::optional<failure> refusal = check_pin_name(name))
-            return refuse(std::move(refusal->reason));
+    if (std::optional<failure> refusal = check_pin_name(name))
+        return refuse(std::move(refusal->reason));
     pin_alternate& alternate = list.alternates.emplace_back();
     alternate.name = name;
     alternate.shape = own_shape;
@@ -453,9 +452,8 @@ std::optional<failure> table_reader::take(column c, std::string_view text, std::
             pin.number = text;
             return take_number(text, index);
         case column::name:
-            if (!plain_pin_name(text))
-                if (std::optional<failure> refusal = check_pin_name(text))
-                    return refuse(std::move(refusal->reason));
+            if (std::optional<failure> refusal = check_pin_name(text))
+                return refuse(std::move(refusal->reason));
             pin.name = text;
             return std::nullopt;
         case column::type:
@@ -510,8 +508,7 @@ std::optional<failure> table_reader::take_line(const fields& f) {
             own_shape = shape_named(f.field[i]).value_or(pin_shape::line);
     }
     for (std::size_t i = 0; i < table.count; ++i)
-        if (auto refused =
-                take(table.order[i], i < count ? f.field[i] : std::string_view(), index))
+        if (auto refused = take(table.order[i], i < count ? f.field[i] : std::string_view(), index))
             return refused;
     const pin_request& pin = list.pins[index];
     longest = std::max({longest, pin.number.size(), pin.name.size()});
