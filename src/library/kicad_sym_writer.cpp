@@ -126,24 +126,25 @@ int compare_numbers(std::string_view a, std::string_view b) {
 std::vector<std::uint32_t> in_saved_order(const symbol& sym, pin_order order) {
     std::vector<std::uint32_t> saved(sym.pins.size());
     std::iota(saved.begin(), saved.end(), 0u);
-    const auto by_position = [&](const symbol_pin& a, const symbol_pin& b) {
-        if (a.at.x != b.at.x) return a.at.x < b.at.x;
-        if (a.at.y != b.at.y) return a.at.y > b.at.y;
+    const auto by_position = [&](std::uint32_t a, std::uint32_t b) {
+        const point p = sym.pins[a].at, q = sym.pins[b].at;
+        if (p.x != q.x) return p.x < q.x;
+        if (p.y != q.y) return p.y > q.y;
         // Pins stacked at one point: KiCad 9 saves them by number as text.
-        return a.number < b.number;
+        return sym.requested[a].number < sym.requested[b].number;
     };
     std::stable_sort(saved.begin(), saved.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const symbol_pin& p = sym.pins[a];
-        const symbol_pin& q = sym.pins[b];
+        const pin_request& p = sym.requested[a];
+        const pin_request& q = sym.requested[b];
         if (p.unit != q.unit) return p.unit < q.unit;
         switch (order) {
             case pin_order::number_text:
                 return p.number < q.number;
             case pin_order::position:
-                return by_position(p, q);
+                return by_position(a, b);
             case pin_order::number:
                 if (const int c = compare_numbers(p.number, q.number); c != 0) return c < 0;
-                return by_position(p, q);
+                return by_position(a, b);
         }
         return false;
     });
@@ -302,20 +303,22 @@ void put_alternate(list_printer& p, const writing& w, const pin_alternate& alter
     p.close();
 }
 
-void put_pin(list_printer& p, const writing& w, const symbol_pin& pin) {
+void put_pin(list_printer& p, const writing& w, const symbol& sym, std::size_t i) {
+    const pin_request& given = sym.requested[i];
+    const symbol_pin& pin = sym.pins[i];
     p.open("pin", breaks);
     p.item(type_word(pin.type));
-    p.item(shape_of(pin.shape).word);
+    p.item(shape_of(given.shape).word);
     open_point(p, "at", pin.at);
     p.item(angle_of(pin.orientation));
     p.close();
     p.open("length");
-    put_mm_item(p, pin.length);
+    put_mm_item(p, sym.pin_length);
     p.close();
     if (!pin.visible) put_hide(p, w.dialect.hide_yes_on_pins);
-    put_pin_text(p, "name", pin_name_text(w, pin.name));
-    put_pin_text(p, "number", pin_number_text(w, pin.number));
-    for (const pin_alternate& alternate : pin.alternates) put_alternate(p, w, alternate);
+    put_pin_text(p, "name", pin_name_text(w, given.name));
+    put_pin_text(p, "number", pin_number_text(w, given.number));
+    for (const pin_alternate& alternate : sym.alternates.of(i)) put_alternate(p, w, alternate);
     p.close();
 }
 
@@ -399,8 +402,8 @@ void put_symbol(list_printer& p, const writing& w, const symbol& sym) {
         const std::uint16_t unit = static_cast<std::uint16_t>(k + 1);
         open_sub_symbol(p, w, name, unit, sym.units[k].name);
         if (!common) put_body(p, w, sym, sym.units[k].body);
-        for (; next != saved.end() && sym.pins[*next].unit == unit; ++next)
-            put_pin(p, w, sym.pins[*next]);
+        for (; next != saved.end() && sym.requested[*next].unit == unit; ++next)
+            put_pin(p, w, sym, *next);
         p.close();
     }
     if (w.dialect.embedded_fonts) put_flag(p, "embedded_fonts", false);

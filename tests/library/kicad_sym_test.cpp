@@ -85,8 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.file); });
 
 // Three units drawn apart, every pin shape, hidden pins and text numbers:
-// KiCad 6 imported units3.lib and saved units3.kicad_sym.
-symbol units3() {
+// KiCad 6 imported units3.lib and saved units3.kicad_sym. The pins as asked
+// for go to `given`, which the symbol points into.
+symbol units3(std::vector<pin_request>& given) {
     symbol s;
     s.name = "units3";
     s.reference = {"U", {0, 350}, 50};
@@ -101,8 +102,10 @@ symbol units3() {
                {{{-100, -300}, {100, 300}}, "P"}};
     const auto pin = [&](std::string_view number, std::string_view name, point at, char orientation,
                          char type, pin_shape shape, std::uint16_t unit, bool visible = true) {
-        s.pins.push_back({number, name, at, 100, orientation, type, shape, unit, visible});
+        given.push_back({number, name, 0, 0, shape, !visible, unit});
+        s.pins.push_back({at, orientation, type, visible});
     };
+    s.pin_length = 100;
     pin("3", "+", {-300, 100}, 'R', 'I', pin_shape::line, 1);
     pin("2", "-", {-300, -100}, 'R', 'I', pin_shape::inverted, 1);
     pin("1", "~", {300, 0}, 'L', 'O', pin_shape::line, 1);
@@ -116,12 +119,14 @@ symbol units3() {
     pin("8", "V+", {0, 400}, 'D', 'W', pin_shape::line, 3);
     pin("4", "V-", {0, -400}, 'U', 'W', pin_shape::line, 3);
     pin("EP", "V-", {0, -400}, 'U', 'P', pin_shape::line, 3, false);
+    s.requested = given;
     return s;
 }
 
 TEST(kicad_units_reference, shapes_and_hidden_pins_are_what_kicad_6_saves) {
     const std::string data = PINWRIGHT_SOURCE_DIR "/tests/data/units3";
-    const symbol sym = units3();
+    std::vector<pin_request> given;
+    const symbol sym = units3(given);
     text_sink legacy;
     write_library(legacy, sym);
     EXPECT_EQ(legacy.text(), read_file(data + ".lib"));
