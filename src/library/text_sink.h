@@ -52,6 +52,14 @@ public:
         return at;
     }
 
+    // An empty sink without a file that ends its lines as this one does.
+    text_sink aside() const {
+        text_sink kept;
+        kept.cr_ = cr_;
+        kept.lf_ = lf_;
+        return kept;
+    }
+
     // For the kept parts of a large library: handed to the file as they
     // are, not copied through the buffer.
     void write_through(std::string_view text);
