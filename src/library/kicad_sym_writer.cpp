@@ -385,9 +385,9 @@ public:
     pin_stamp(list_printer& p, const writing& w, bool hidden) {
         const pin_values marks = {"\1", "\2", "\3", "\4", "\5", "\6", "\7", "\10"};
         text_ = p.printed_aside([&](list_printer& q) { put_pin(q, w, marks, hidden, {}); });
-        // The marks stand in the order of pin_values. A mark byte of the
-        // text's own, from the indent of a library, would misplace a value:
-        // then there is no stamp.
+        // The rest of the text is keys, blanks and line ends. Were a mark
+        // byte among them, or the marks printed out of pin_values' order, a
+        // value would go astray: then there is no stamp.
         std::size_t start = 0;
         std::size_t value = 0;
         for (std::size_t i = 0; i < text_.size(); ++i) {
@@ -435,15 +435,17 @@ private:
 struct pin_stamps {
     std::optional<pin_stamp> shown;
     std::optional<pin_stamp> hidden;
-    std::string converted;  // a name in KiCad's notation, kept for its room
+    std::string converted;  // a name turned into KiCad's notation
 };
 
 // A pin with alternates is printed list by list, as few have them.
 void put_pin(list_printer& p, const writing& w, const symbol_pin& pin, pin_stamps& stamps) {
+    if (!w.stamp_pins || !pin.alternates.empty()) return put_pin(p, w, pin);
     std::optional<pin_stamp>& stamp = pin.visible ? stamps.shown : stamps.hidden;
-    if (w.stamp_pins && pin.alternates.empty() && !stamp) stamp.emplace(p, w, !pin.visible);
-    if (!w.stamp_pins || !pin.alternates.empty() || !stamp->usable()) return put_pin(p, w, pin);
-    // The printer stands after the stamp's pin, as after this one.
+    if (!stamp) stamp.emplace(p, w, !pin.visible);
+    // The printer stands after the stamp's pin, as after this one; a pin's
+    // text does not rest on what stood before it.
+    if (!stamp->usable()) return put_pin(p, w, pin);
     stamp->put(p.sink(), w, pin, stamps.converted);
 }
 
@@ -588,8 +590,7 @@ void write_kicad_library(text_sink& out, const symbol& sym, std::int64_t version
         out << "\t(generator_version \"" PINWRIGHT_MAJOR_MINOR "\")";
         out.end_line();
     } else {
-        out << " (version " << static_cast<std::int32_t>(fresh.version)
-            << ") (generator pinwright)";
+        out << " (version " << static_cast<std::int32_t>(fresh.version) << ") (generator pinwright)";
         out.end_line();
     }
     write_kicad_symbol(out, sym, fresh);
