@@ -82,6 +82,8 @@ public:
 
 private:
     void make_room(std::size_t needed);
+    // Hands `text` to the file.
+    void write_out(std::string_view text);
 
     // [0, used_) holds text not yet written. Left unset until written, so a
     // small run touches one page of it, not all of them.
@@ -89,6 +91,7 @@ private:
     std::size_t size_;
     std::size_t used_ = 0;
     std::FILE* file_;
+    std::size_t unsynced_ = 0;  // bytes written since the disk was last set to work
     int error_ = 0;
     bool cr_ = false;
     bool lf_ = true;
