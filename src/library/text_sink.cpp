@@ -12,6 +12,7 @@ namespace pinwright {
 namespace {
 
 constexpr std::size_t block_size = 64 * 1024;
+constexpr std::size_t large_block_size = 256 * 1024;
 
 // A save ends with a sync, which waits for the disk to take every byte. Once
 // this many are in the file the disk is set to writing them meanwhile, so
@@ -25,9 +26,15 @@ text_sink::text_sink(std::FILE* file)
     : buffer_(std::make_unique_for_overwrite<char[]>(block_size)), size_(block_size), file_(file) {}
 
 void text_sink::make_room(std::size_t needed) {
-    if (file_) flush();
-    if (size_ - used_ >= needed) return;
-    const std::size_t size = std::max(size_ * 2, used_ + needed);
+    std::size_t size = std::max(size_ * 2, used_ + needed);
+    if (file_) {
+        flush();
+        // A file that outgrows the first block is a large one, and goes on
+        // in larger blocks: each write costs the file system an update of
+        // the file's times besides the copy.
+        if (size_ >= std::max(needed, large_block_size)) return;
+        size = std::max(needed, large_block_size);
+    }
     std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(size);
     if (used_ != 0) std::memcpy(larger.get(), buffer_.get(), used_);
     buffer_ = std::move(larger);
