@@ -128,7 +128,8 @@ class signal_watch {
 public:
     // `for_good`: the process ends with the save, and the handlers of the
     // signals that would end it stay (library_request::ends_process).
-    explicit signal_watch(bool for_good) : restore_all_(!for_good) {
+    explicit signal_watch(bool for_good)
+        : old_(for_good ? nullptr : std::make_unique<struct sigaction[]>(NSIG)) {
         // One call a signal puts the handler in and reads the old action
         // back. They all wait meanwhile, so an ignored one has its action
         // back before it could arrive; one that came meanwhile is dropped
@@ -140,8 +141,10 @@ public:
         action.sa_handler = on_interrupt;
         sigfillset(&action.sa_mask);
         for_each_fatal_signal([&](int signal) {
-            ::sigaction(signal, &action, &old_[signal]);
-            if (old_[signal].sa_handler == SIG_IGN) ::sigaction(signal, &old_[signal], nullptr);
+            struct sigaction old;
+            ::sigaction(signal, &action, &old);
+            if (old.sa_handler == SIG_IGN) ::sigaction(signal, &old, nullptr);
+            if (old_) old_[signal] = old;
         });
         ::sigprocmask(SIG_SETMASK, &previous, nullptr);
         struct sigaction ignore {};
@@ -154,7 +157,7 @@ public:
         state.page_size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     }
     ~signal_watch() {
-        if (restore_all_)
+        if (old_)
             for_each_fatal_signal([this](int signal) {
                 if (old_[signal].sa_handler != SIG_IGN) ::sigaction(signal, &old_[signal], nullptr);
             });
@@ -165,8 +168,9 @@ public:
     signal_watch& operator=(const signal_watch&) = delete;
 
 private:
-    bool restore_all_;
-    struct sigaction old_[NSIG];  // by signal number
+    // By signal number, kept only to be put back: on the heap, as 10 KiB of
+    // stack would cost every run pages of their own.
+    std::unique_ptr<struct sigaction[]> old_;
     struct sigaction old_file_size_;
     struct sigaction old_bus_;
 };
