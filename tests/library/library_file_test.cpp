@@ -165,16 +165,18 @@ TEST_F(saving_library, leaves_the_signals_as_they_were_or_as_good) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             std::signal(SIGHUP, SIG_IGN);
-            request.ends_process = ends_process;
-            const bool saved = !save("dev.lib");
+            // A sanitizer may have handlers of its own in place.
             const auto handler = [](int signal) {
                 struct sigaction action {};
                 ::sigaction(signal, nullptr, &action);
                 return action.sa_handler;
             };
-            const bool as_before = handler(SIGHUP) == SIG_IGN && handler(SIGXFSZ) == SIG_DFL &&
-                                   handler(SIGBUS) == SIG_DFL;
-            const bool put_back = ends_process || handler(SIGTERM) == SIG_DFL;
+            const auto term = handler(SIGTERM), file_size = handler(SIGXFSZ), bus = handler(SIGBUS);
+            request.ends_process = ends_process;
+            const bool saved = !save("dev.lib");
+            const bool as_before = handler(SIGHUP) == SIG_IGN && handler(SIGXFSZ) == file_size &&
+                                   handler(SIGBUS) == bus;
+            const bool put_back = ends_process || handler(SIGTERM) == term;
             if (!saved || !as_before || !put_back) ::_exit(1);
             ::raise(SIGHUP);
             ::raise(SIGTERM);
