@@ -680,15 +680,23 @@ void arrange_unit(symbol& sym, const symbol_request& request, const first_of_nam
 // Each unit is a block of its own, with its own grouping and stacking.
 void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>& plans) {
     const std::size_t units = std::max<std::size_t>(1, request.unit_names.size());
-    std::vector<std::vector<std::uint32_t>> by_unit(units);
-    for (std::uint32_t i = 0; i < sym.pins.size(); ++i) by_unit[sym.pins[i].unit - 1u].push_back(i);
+    // The pins unit by unit, each unit's in the symbol's order, in one block
+    // rather than thousands of growing ones: unit k's from starts[k].
+    std::vector<std::uint32_t> starts(units + 1, 0);
+    for (const symbol_pin& pin : sym.pins) ++starts[pin.unit];
+    for (std::size_t k = 1; k <= units; ++k) starts[k] += starts[k - 1];
+    std::vector<std::uint32_t> by_unit(sym.pins.size());
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (std::uint32_t i = 0; i < sym.pins.size(); ++i) by_unit[next[sym.pins[i].unit - 1u]++] = i;
     const bool any_hidden = std::any_of(request.pins.begin(), request.pins.end(),
                                         [](const pin_request& pin) { return pin.hidden; });
     const first_of_name visible = any_hidden ? visible_pins(request) : first_of_name{};
     plans.resize(units);
     unit_pins unit;
     for (std::size_t k = 0; k < units; ++k)
-        arrange_unit(sym, request, visible, by_unit[k], unit, plans[k]);
+        arrange_unit(sym, request, visible,
+                     std::span(by_unit).subspan(starts[k], starts[k + 1] - starts[k]), unit,
+                     plans[k]);
 }
 
 }  // namespace
