@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -337,10 +338,23 @@ struct flat_index {
     }
 };
 
+// Eight bytes at a time, each word multiplied in and its high bits folded
+// down, as the table takes the low ones: most names take one multiplication,
+// not one a byte, and every pin's name and group key is hashed.
 std::size_t hash_of(std::string_view text, std::size_t seed) {
-    std::size_t h = 1469598103934665603u ^ seed;
-    for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
-    return h;
+    constexpr std::uint64_t odd = 0x9E3779B97F4A7C15u;
+    std::uint64_t h = (seed + text.size()) * odd;
+    std::size_t at = 0;
+    for (; text.size() - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        h = (h ^ word) * odd;
+        h ^= h >> 32;
+    }
+    std::uint64_t tail = 0;
+    for (; at < text.size(); ++at) tail = tail << 8 | static_cast<unsigned char>(text[at]);
+    h = (h ^ tail) * odd;
+    return h ^ h >> 32;
 }
 
 // A run of shared pins of one group, in its own order.
@@ -413,24 +427,27 @@ bool needs_group_order(const entry& e) {
 // The entries the keys name, each key holding its edge_order, into `sorted`
 // in that order: the keys sort by it and by their index, which is the pins'
 // own order, as the entries stand in it. Ties of the order that the pins'
-// order alone cannot settle are sorted again in full.
+// order alone cannot settle are sorted again in full, keys and entries.
 void sort_on_edges(std::span<const entry> entries, std::vector<sort_key>& keys,
                    std::vector<sort_key>& spare, std::vector<entry>& sorted) {
     sort_keys(keys, spare);
+    sorted.clear();
+    for (const sort_key& k : keys) sorted.push_back(entries[k.at]);
     const auto in_full = [&](const sort_key& a, const sort_key& b) {
         const int c = in_group_order(entries[a.at], entries[b.at]);
         return c != 0 ? c < 0 : a.at < b.at;
     };
     for (std::size_t begin = 0; begin < keys.size();) {
         std::size_t end = begin + 1;
-        bool full = needs_group_order(entries[keys[begin].at]);
+        bool full = needs_group_order(sorted[begin]);
         for (; end < keys.size() && keys[end].key == keys[begin].key; ++end)
-            full = full || needs_group_order(entries[keys[end].at]);
-        if (full && end - begin > 1) std::sort(keys.begin() + begin, keys.begin() + end, in_full);
+            full = full || needs_group_order(sorted[end]);
+        if (full && end - begin > 1) {
+            std::sort(keys.begin() + begin, keys.begin() + end, in_full);
+            for (std::size_t k = begin; k < end; ++k) sorted[k] = entries[keys[k].at];
+        }
         begin = end;
     }
-    sorted.clear();
-    for (const sort_key& k : keys) sorted.push_back(entries[k.at]);
 }
 
 // One empty place between the parts of an edge, and between two groups of
