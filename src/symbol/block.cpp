@@ -376,8 +376,12 @@ struct unit_pins {
     std::string upper;
     std::vector<sort_key> keys, spare;  // for sort_on_edges
     std::vector<entry> sorted;          // the entries in edge order
+    unit_plan plan;                     // drawn here, then copied at its size
 
     void clear(std::size_t pins) {
+        for (std::vector<std::uint32_t>& row : plan.rows) row.clear();
+        plan.stacked.clear();
+        plan.inside.clear();
         entries.clear();
         reserve_large(entries, pins);
         reserve_large(keys, pins);
@@ -710,10 +714,14 @@ void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>&
     const first_of_name visible = any_hidden ? visible_pins(request) : first_of_name{};
     plans.resize(units);
     unit_pins unit;
-    for (std::size_t k = 0; k < units; ++k)
+    for (std::size_t k = 0; k < units; ++k) {
         arrange_unit(sym, request, visible,
                      std::span(by_unit).subspan(starts[k], starts[k + 1] - starts[k]), unit,
-                     plans[k]);
+                     unit.plan);
+        // A copy takes each list at its size in one allocation, where
+        // growing it takes several; a symbol keeps every unit's plan.
+        plans[k] = unit.plan;
+    }
 }
 
 }  // namespace
