@@ -644,7 +644,8 @@ place side_asked(char side) {
     }
 }
 
-void arrange_unit(symbol& sym, const symbol_request& request, const first_of_name& visible,
+// `visible` is made when the first hidden pin needs it: most symbols have none.
+void arrange_unit(symbol& sym, const symbol_request& request, std::optional<first_of_name>& visible,
                   std::span<const std::uint32_t> pins, unit_pins& unit, unit_plan& plan) {
     unit.clear(pins.size());
     for (const std::uint32_t i : pins) {
@@ -652,7 +653,8 @@ void arrange_unit(symbol& sym, const symbol_request& request, const first_of_nam
         const pin_request& given = request.pins[i];
         pin.type = type_of(request, i);
         if (given.hidden && pin.type != 'N') {
-            if (const auto on = find(visible, {pin.name, pin.unit, pin.type, 0})) {
+            if (!visible) visible = visible_pins(request);
+            if (const auto on = find(*visible, {pin.name, pin.unit, pin.type, 0})) {
                 stack_on(sym, i, *on, plan);
                 continue;
             }
@@ -709,9 +711,7 @@ void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>&
     std::vector<std::uint32_t> by_unit(sym.pins.size());
     std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
     for (std::uint32_t i = 0; i < sym.pins.size(); ++i) by_unit[next[sym.pins[i].unit - 1u]++] = i;
-    const bool any_hidden = std::any_of(request.pins.begin(), request.pins.end(),
-                                        [](const pin_request& pin) { return pin.hidden; });
-    const first_of_name visible = any_hidden ? visible_pins(request) : first_of_name{};
+    std::optional<first_of_name> visible;
     plans.resize(units);
     unit_pins unit;
     for (std::size_t k = 0; k < units; ++k) {
