@@ -15,8 +15,15 @@ constexpr std::array<char, 40000> make_groups() {
     return text;
 }
 
+constexpr std::array<std::uint8_t, 10000> make_lengths() {
+    std::array<std::uint8_t, 10000> lengths{};
+    for (int v = 0; v < 10000; ++v) lengths[v] = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 4;
+    return lengths;
+}
+
 }  // namespace
 
 constinit const std::array<char, 40000> decimal_groups = make_groups();
+constinit const std::array<std::uint8_t, 10000> decimal_lengths = make_lengths();
 
 }  // namespace pinwright

@@ -13,6 +13,8 @@ inline constexpr std::size_t decimal_room = 14;
 
 // "0000" "0001" ... "9999", one after the other.
 extern const std::array<char, 40000> decimal_groups;
+// The number of digits of 0 ... 9999 without leading zeros (0 has one).
+extern const std::array<std::uint8_t, 10000> decimal_lengths;
 
 namespace decimal_detail {
 
@@ -24,9 +26,10 @@ inline char* put_group(char* at, std::uint32_t value) {
 
 // The leading group, without leading zeros. Copies four bytes whatever the
 // length: the ones past the end come from the next group in the table,
-// which always exists, as only 1000..9999 use all four.
+// which always exists, as only 1000..9999 use all four. The length comes
+// from a table too, as a pin line has several of these.
 inline char* put_head(char* at, std::uint32_t value) {
-    const unsigned digits = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
+    const unsigned digits = decimal_lengths[value];
     std::memcpy(at, decimal_groups.data() + 4 * value + 4 - digits, 4);
     return at + digits;
 }

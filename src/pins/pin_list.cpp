@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 
 #include "base/memory.h"
 #include "base/text.h"
@@ -20,14 +21,16 @@ std::int64_t longest(arguments pin_args) {
 // The texts "1", "2", ... "count" one after the other in `text`, which holds
 // them all from the start, so that views into it stay put. Each number is
 // the one before it turned on as an odometer turns, which costs a copy of
-// its digits and no division.
+// its digits and no division. The room is left unset, as every byte of it
+// is written before it is read.
 class pin_numbers {
 public:
-    pin_numbers(std::size_t count, std::string& text) : text_(text) {
+    pin_numbers(std::size_t count, std::unique_ptr<char[]>& text) {
         std::size_t size = 0;
         for (std::size_t digits = 1, first = 1; first <= count; ++digits, first *= 10)
             size += digits * (std::min(count, first * 10 - 1) - first + 1);
-        text_.assign(size, '\0');
+        text = std::make_unique_for_overwrite<char[]>(size);
+        end_ = text.get();
     }
 
     std::string_view next() {
@@ -36,14 +39,13 @@ public:
         if (digit < first_) first_ = digit;  // a new leading digit, 0 till now
         ++*digit;
         const auto length = static_cast<std::size_t>(digits_ + sizeof digits_ - first_);
-        char* at = text_.data() + used_;
-        used_ = static_cast<std::size_t>(put_text(at, {first_, length}) - text_.data());
+        char* const at = end_;
+        end_ = put_text(at, {first_, length});
         return {at, length};
     }
 
 private:
-    std::string& text_;
-    std::size_t used_ = 0;
+    char* end_;
     char digits_[20] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
                         '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
     char* first_ = digits_ + sizeof digits_ - 1;  // "0" before the first turn
@@ -112,7 +114,6 @@ std::optional<failure> read_pin_list(arguments args, int start, valued_options v
 
     const arguments pin_args = args.subspan(static_cast<std::size_t>(start));
     list = {};
-    list.max_name_strlen = longest(pin_args);
     const bool numbered = reads_as_nonzero(pin_args[0]);
     const std::size_t given = pin_args.size();
     const std::size_t count = numbered ? given / 2 : given;
@@ -121,13 +122,18 @@ std::optional<failure> read_pin_list(arguments args, int start, valued_options v
     pin_numbers numbers(count, list.numbers);
     reserve_large(list.pins, count);
     if (!numbered) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (std::optional<failure> refusal = check_pin_name(pin_args[i])) return refusal;
-            list.pins.push_back({numbers.next(), pin_args[i]});
+        // Every argument is a name here, so the longest is measured on the way.
+        std::size_t most = 4;
+        for (const std::string_view name : pin_args) {
+            if (std::optional<failure> refusal = check_pin_name(name)) return refusal;
+            most = std::max(most, name.size());
+            list.pins.push_back({numbers.next(), name});
         }
+        list.max_name_strlen = static_cast<std::int64_t>(most);
         return std::nullopt;
     }
 
+    list.max_name_strlen = longest(pin_args);
     const std::vector<int> positions = number_positions(args, valued, static_cast<int>(count));
     for (std::size_t i = 1; i <= count; ++i) {
         const int k = positions[i];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,8 +38,8 @@ bool reads_as_nonzero(std::string_view text);
 // `table`.
 struct pin_list {
     std::vector<pin_request> pins;
-    std::string table;    // a table's bytes
-    std::string numbers;  // the decimal numbers of pins given in order
+    std::string table;                // a table's bytes
+    std::unique_ptr<char[]> numbers;  // the decimal numbers of pins given in order
     // What a vendor's pin file says, which its bytes do not hold as such:
     // the pins' numbers and names and their alternates' names.
     std::string names;

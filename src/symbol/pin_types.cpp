@@ -35,8 +35,7 @@ std::optional<pin_shape> shape_named(std::string_view text) {
     return std::nullopt;
 }
 
-char classify_pin(std::string_view pin_name, bool auto_types) {
-    if (!auto_types) return 'P';
+char type_of_name(std::string_view pin_name) {
     for (std::string_view power : power_pin_names)
         if (equals_ignore_case(pin_name, power)) return 'W';
     if (equals_ignore_case(pin_name, "VDDOUT")) return 'w';

@@ -84,10 +84,17 @@ inline const graphic_shape& shape_of(pin_shape shape) {
 // text is not a shape either (a table reads it as a plain line itself).
 std::optional<pin_shape> shape_named(std::string_view text);
 
-// Electrical type letter of a pin line: 'P' passive, 'U' unspecified,
-// 'W' power input, 'w' power output, 'B' bidirectional. Without auto_types
-// every pin is passive; with it, a few supply and signal names are known by
-// their whole name, ignoring ASCII case.
-char classify_pin(std::string_view pin_name, bool auto_types);
+// The electrical type letter auto_types gives a pin of this name: a few
+// supply and signal names are known by their whole name, ignoring ASCII
+// case ('W' power input, 'w' power output, 'B' bidirectional, 'P'
+// passive); any other is 'U', unspecified.
+char type_of_name(std::string_view pin_name);
+
+// Electrical type letter of a pin line: without auto_types every pin is
+// passive, with it the one its name gives. Inline, as a layout asks it of
+// every pin and most runs have no auto_types.
+inline char classify_pin(std::string_view pin_name, bool auto_types) {
+    return auto_types ? type_of_name(pin_name) : 'P';
+}
 
 }  // namespace pinwright
