@@ -272,7 +272,7 @@ std::optional<bool> pin_hidden(std::string_view field) {
 class number_set {
 public:
     // The pin that already has `pin`'s number, or nothing after taking it in.
-    std::optional<std::uint32_t> insert(std::uint32_t pin, const std::vector<pin_request>& pins) {
+    std::optional<std::uint32_t> insert(std::uint32_t pin, const large_vector<pin_request>& pins) {
         if (2 * (count_ + 1) > slots_.size()) grow();
         const std::string_view number = pins[pin].number;
         const std::uint32_t h = hash(number);
@@ -518,7 +518,7 @@ std::optional<failure> table_reader::take_line(const fields& f) {
 // Puts the pins of an all-decimal table in number order: the ones counted
 // by value, then the larger ones, by value: shorter first, then as text.
 // Each line's place in that order goes to `line_order`.
-void in_number_order(std::vector<pin_request>& pins, std::vector<std::uint32_t>& by_value,
+void in_number_order(large_vector<pin_request>& pins, std::vector<std::uint32_t>& by_value,
                      std::vector<std::uint32_t>& others, std::vector<std::uint32_t>& line_order) {
     std::sort(others.begin(), others.end(), [&](std::uint32_t a, std::uint32_t b) {
         const std::string_view x = pins[a].number, y = pins[b].number;
