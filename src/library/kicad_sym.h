@@ -27,6 +27,10 @@ void write_kicad_library(text_sink& out, const symbol& sym, std::int64_t version
 // the splice's version, indented as the library's top-level symbols are.
 void write_kicad_symbol(text_sink& out, const symbol& sym, const splice& at);
 
+// The same text with every pin printed list by list, rather than copied
+// from the text of the first: what the copy is held to.
+void write_kicad_symbol_by_list(text_sink& out, const symbol& sym, const splice& at);
+
 // Where the symbol `name` goes in an existing library: over the first
 // top-level symbol of that name; else, when the library's symbols stand in
 // the order its KiCad saves them, where that order puts it; else before the

@@ -1,10 +1,14 @@
 // Writes a symbol exactly as the KiCad whose file version the library
 // declares saves it, so that KiCad's next save leaves it as it is.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "library/kicad_dialect.h"
@@ -17,19 +21,22 @@ namespace pinwright {
 
 namespace {
 
-// A quoted string as KiCad writes one: only '"' and '\' are escaped.
-void put_quoted(text_sink& out, std::string_view text) {
-    out << '"';
-    for (std::size_t start = 0;;) {
-        const std::size_t stop = text.find_first_of("\"\\", start);
-        if (stop == std::string_view::npos) {
-            out << text.substr(start);
-            break;
-        }
-        out << text.substr(start, stop - start) << '\\' << text[stop];
-        start = stop + 1;
+// A quoted string's text as KiCad writes it, into room for twice its size:
+// only '"' and '\' are escaped. Returns the new end.
+char* put_escaped(char* at, std::string_view text) {
+    for (const char c : text) {
+        if (c == '"' || c == '\\') *at++ = '\\';
+        *at++ = c;
     }
-    out << '"';
+    return at;
+}
+
+void put_quoted(text_sink& out, std::string_view text) {
+    char* at = out.claim(2 * text.size() + 2);
+    *at++ = '"';
+    at = put_escaped(at, text);
+    *at++ = '"';
+    out.commit(at);
 }
 
 // Room write_mm() needs: a sign, the whole part, a point and four decimals.
@@ -42,17 +49,24 @@ char* write_mm(char* at, std::int32_t mils) {
     const std::int64_t tenths_of_microns = static_cast<std::int64_t>(mils) * 254;
     const std::uint64_t magnitude = static_cast<std::uint64_t>(std::llabs(tenths_of_microns));
     if (tenths_of_microns < 0) *at++ = '-';
-    const std::uint64_t whole = magnitude / 10000;
-    std::uint32_t fraction = static_cast<std::uint32_t>(magnitude % 10000);
+    const auto fraction = static_cast<std::uint32_t>(magnitude % 10000);
     // The whole part fits 32 bits: |mils| * 254 / 10000 < 2^31.
-    at = write_decimal(at, static_cast<std::int32_t>(whole));
+    at = write_decimal(at, static_cast<std::int32_t>(magnitude / 10000));
     if (fraction == 0) return at;
-    char digits[5] = {'.'};
-    int length = 4;
-    for (int i = 4; i >= 1; --i, fraction /= 10) digits[i] = static_cast<char>('0' + fraction % 10);
-    while (digits[length] == '0') --length;
-    std::memcpy(at, digits, static_cast<std::size_t>(length) + 1);
-    return at + length + 1;
+    // All four decimals from the digit table, then the end moved back over
+    // the trailing zeros.
+    *at = '.';
+    decimal_detail::put_group(at + 1, fraction);
+    const int decimals = fraction % 1000 == 0  ? 1
+                         : fraction % 100 == 0 ? 2
+                         : fraction % 10 == 0  ? 3
+                                               : 4;
+    return at + 1 + decimals;
+}
+
+// The same as a view of `room`.
+std::string_view mm_text(char (&room)[mm_room], std::int32_t mils) {
+    return {room, static_cast<std::size_t>(write_mm(room, mils) - room)};
 }
 
 // Orientation letters as KiCad's angles in degrees.
@@ -72,17 +86,22 @@ std::string_view angle_of(char orientation) {
 // From this version on KiCad reads "~" as the text "~", no longer as empty.
 constexpr std::int64_t literal_tilde_version = 20250318;
 
-// How one symbol is written: the dialect, the indent of one level, and
-// whether empty texts are "~" or "".
+// How one symbol is written: the dialect, the indent of one level, whether
+// empty texts are "~" or "", and whether pins are copied from a stamp.
 struct writing {
     const kicad_dialect& dialect;
     std::string_view indent;
     bool empty_as_tilde;
+    bool stamp_pins;
 };
 
-std::string pin_name_text(const writing& w, std::string_view name) {
+// The name in KiCad's overbar notation, in `converted` when it differs.
+std::string_view pin_name_text(const writing& w, std::string_view name, std::string& converted) {
     if (!w.empty_as_tilde && (name.empty() || name == "~")) return {};
-    return kicad_pin_name(name);
+    // Only a "~" marks an overbar: most names are their own notation.
+    if (!name.empty() && name.find('~') == std::string_view::npos) return name;
+    converted = kicad_pin_name(name);
+    return converted;
 }
 
 std::string_view pin_number_text(const writing& w, std::string_view number) {
@@ -132,7 +151,7 @@ std::vector<std::uint32_t> in_saved_order(const symbol& sym, pin_order order) {
         // Pins stacked at one point: KiCad 9 saves them by number as text.
         return a.number < b.number;
     };
-    std::stable_sort(saved.begin(), saved.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto before = [&](std::uint32_t a, std::uint32_t b) {
         const symbol_pin& p = sym.pins[a];
         const symbol_pin& q = sym.pins[b];
         if (p.unit != q.unit) return p.unit < q.unit;
@@ -146,7 +165,11 @@ std::vector<std::uint32_t> in_saved_order(const symbol& sym, pin_order order) {
                 return by_position(p, q);
         }
         return false;
-    });
+    };
+    // Pins mostly come in the order they are saved in: one pass tells,
+    // where the sort costs many.
+    if (!std::is_sorted(saved.begin(), saved.end(), before))
+        std::stable_sort(saved.begin(), saved.end(), before);
     return saved;
 }
 
@@ -238,7 +261,7 @@ void put_font(list_printer& p, std::string_view size) {
 
 void put_font(list_printer& p, std::int32_t size) {
     char mm[mm_room];
-    put_font(p, std::string_view(mm, static_cast<std::size_t>(write_mm(mm, size) - mm)));
+    put_font(p, mm_text(mm, size));
 }
 
 // KiCad's pin names and numbers are 50 mils high.
@@ -295,28 +318,135 @@ void put_pin_text(list_printer& p, std::string_view key, std::string_view text) 
 // Every KiCad writes a pin's alternates after its number, each a list of
 // its own.
 void put_alternate(list_printer& p, const writing& w, const pin_alternate& alternate) {
+    std::string converted;
     p.open("alternate", breaks);
-    put_quoted(p.item(), pin_name_text(w, alternate.name));
+    put_quoted(p.item(), pin_name_text(w, alternate.name, converted));
     p.item(type_word(alternate.type));
     p.item(shape_of(alternate.shape).word);
     p.close();
 }
 
-void put_pin(list_printer& p, const writing& w, const symbol_pin& pin) {
+// A pin's values as its text shows them, in the order it shows them.
+struct pin_values {
+    std::string_view type;
+    std::string_view shape;
+    std::string_view x;
+    std::string_view y;
+    std::string_view angle;
+    std::string_view length;
+    std::string_view name;
+    std::string_view number;
+};
+
+void put_pin(list_printer& p, const writing& w, const pin_values& values, bool hidden,
+             std::span<const pin_alternate> alternates) {
     p.open("pin", breaks);
-    p.item(type_word(pin.type));
-    p.item(shape_of(pin.shape).word);
-    open_point(p, "at", pin.at);
-    p.item(angle_of(pin.orientation));
+    p.item(values.type);
+    p.item(values.shape);
+    p.open("at");
+    p.item(values.x);
+    p.item(values.y);
+    p.item(values.angle);
     p.close();
     p.open("length");
-    put_mm_item(p, pin.length);
+    p.item(values.length);
     p.close();
-    if (!pin.visible) put_hide(p, w.dialect.hide_yes_on_pins);
-    put_pin_text(p, "name", pin_name_text(w, pin.name));
-    put_pin_text(p, "number", pin_number_text(w, pin.number));
-    for (const pin_alternate& alternate : pin.alternates) put_alternate(p, w, alternate);
+    if (hidden) put_hide(p, w.dialect.hide_yes_on_pins);
+    put_pin_text(p, "name", values.name);
+    put_pin_text(p, "number", values.number);
+    for (const pin_alternate& alternate : alternates) put_alternate(p, w, alternate);
     p.close();
+}
+
+void put_pin(list_printer& p, const writing& w, const symbol_pin& pin) {
+    char x[mm_room];
+    char y[mm_room];
+    char length[mm_room];
+    std::string converted;
+    put_pin(p, w,
+            {type_word(pin.type), shape_of(pin.shape).word, mm_text(x, pin.at.x),
+             mm_text(y, pin.at.y), angle_of(pin.orientation), mm_text(length, pin.length),
+             pin_name_text(w, pin.name, converted), pin_number_text(w, pin.number)},
+            !pin.visible, pin.alternates);
+}
+
+char* put_text(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// The pins of a symbol are the same text but for their values, and a symbol
+// of many pins is mostly that text. So one pin is printed with a mark in
+// place of each value, and every pin then copies the text between the marks
+// with its own values written in between, in one claim of room.
+class pin_stamp {
+public:
+    // Printed aside by `p` where it stands, which is where the pins go.
+    pin_stamp(list_printer& p, const writing& w, bool hidden) {
+        const pin_values marks = {"\1", "\2", "\3", "\4", "\5", "\6", "\7", "\10"};
+        text_ = p.printed_aside([&](list_printer& q) { put_pin(q, w, marks, hidden, {}); });
+        // The rest of the text is keys, blanks and line ends. Were a mark
+        // byte among them, or the marks printed out of pin_values' order, a
+        // value would go astray: then there is no stamp.
+        std::size_t start = 0;
+        std::size_t value = 0;
+        for (std::size_t i = 0; i < text_.size(); ++i) {
+            if (text_[i] < '\1' || text_[i] > '\10') continue;
+            if (static_cast<std::size_t>(text_[i]) != value + 1) return;
+            parts_[value++] = std::string_view(text_).substr(start, i - start);
+            start = i + 1;
+        }
+        parts_[value] = std::string_view(text_).substr(start);
+        usable_ = value + 1 == parts_.size();
+    }
+    pin_stamp(const pin_stamp&) = delete;
+    pin_stamp& operator=(const pin_stamp&) = delete;
+
+    bool usable() const { return usable_; }
+
+    void put(text_sink& out, const writing& w, const symbol_pin& pin,
+             std::string& converted) const {
+        const std::string_view type = type_word(pin.type);
+        const std::string_view shape = shape_of(pin.shape).word;
+        const std::string_view angle = angle_of(pin.orientation);
+        const std::string_view name = pin_name_text(w, pin.name, converted);
+        const std::string_view number = pin_number_text(w, pin.number);
+        char* at = out.claim(text_.size() + type.size() + shape.size() + angle.size() +
+                             3 * mm_room + 2 * (name.size() + number.size()));
+        at = put_text(put_text(at, parts_[0]), type);
+        at = put_text(put_text(at, parts_[1]), shape);
+        at = write_mm(put_text(at, parts_[2]), pin.at.x);
+        at = write_mm(put_text(at, parts_[3]), pin.at.y);
+        at = put_text(put_text(at, parts_[4]), angle);
+        at = write_mm(put_text(at, parts_[5]), pin.length);
+        at = put_escaped(put_text(at, parts_[6]), name);
+        at = put_escaped(put_text(at, parts_[7]), number);
+        out.commit(put_text(at, parts_[8]));
+    }
+
+private:
+    std::string text_;
+    std::array<std::string_view, 9> parts_;  // around the marks
+    bool usable_ = false;
+};
+
+// The stamps of a symbol's shown and hidden pins, each made for the first
+// pin that needs it.
+struct pin_stamps {
+    std::optional<pin_stamp> shown;
+    std::optional<pin_stamp> hidden;
+    std::string converted;  // a name turned into KiCad's notation
+};
+
+// A pin with alternates is printed list by list, as few have them.
+void put_pin(list_printer& p, const writing& w, const symbol_pin& pin, pin_stamps& stamps) {
+    if (!w.stamp_pins || !pin.alternates.empty()) return put_pin(p, w, pin);
+    std::optional<pin_stamp>& stamp = pin.visible ? stamps.shown : stamps.hidden;
+    if (!stamp) stamp.emplace(p, w, !pin.visible);
+    // The printer stands after the stamp's pin, as after this one; a pin's
+    // text does not rest on what stood before it.
+    if (!stamp->usable()) return put_pin(p, w, pin);
+    stamp->put(p.sink(), w, pin, stamps.converted);
 }
 
 void put_body(list_printer& p, const writing& w, const symbol& sym, const rectangle& body) {
@@ -394,22 +524,30 @@ void put_symbol(list_printer& p, const writing& w, const symbol& sym) {
         p.close();
     }
     const std::vector<std::uint32_t> saved = in_saved_order(sym, w.dialect.pins);
+    pin_stamps stamps;
     auto next = saved.begin();
     for (std::size_t k = 0; k < sym.units.size(); ++k) {
         const std::uint16_t unit = static_cast<std::uint16_t>(k + 1);
         open_sub_symbol(p, w, name, unit, sym.units[k].name);
         if (!common) put_body(p, w, sym, sym.units[k].body);
         for (; next != saved.end() && sym.pins[*next].unit == unit; ++next)
-            put_pin(p, w, sym.pins[*next]);
+            put_pin(p, w, sym.pins[*next], stamps);
         p.close();
     }
     if (w.dialect.embedded_fonts) put_flag(p, "embedded_fonts", false);
     p.close();
 }
 
-writing writing_for(std::int64_t version, std::string_view indent) {
-    const kicad_dialect& d = dialect_of(version);
-    return {d, indent.empty() ? d.indent : indent, version < literal_tilde_version};
+void write_symbol(text_sink& out, const symbol& sym, const splice& at, bool stamp_pins) {
+    const kicad_dialect& d = dialect_of(at.version);
+    const writing w = {d, at.indent.empty() ? d.indent : at.indent,
+                       at.version < literal_tilde_version, stamp_pins};
+    if (at.break_before) out.end_line();
+    // A replaced symbol keeps the indent that stood before the old one.
+    if (!at.replaces) out << w.indent;
+    list_printer printer(out, w.indent, d.laid_out);
+    put_symbol(printer, w, sym);
+    if (at.break_after) out.end_line();
 }
 
 }  // namespace
@@ -431,13 +569,11 @@ std::string kicad_symbol_name(std::string_view name) {
 }
 
 void write_kicad_symbol(text_sink& out, const symbol& sym, const splice& at) {
-    const writing w = writing_for(at.version, at.indent);
-    if (at.break_before) out.end_line();
-    // A replaced symbol keeps the indent that stood before the old one.
-    if (!at.replaces) out << w.indent;
-    list_printer printer(out, w.indent, w.dialect.laid_out);
-    put_symbol(printer, w, sym);
-    if (at.break_after) out.end_line();
+    write_symbol(out, sym, at, true);
+}
+
+void write_kicad_symbol_by_list(text_sink& out, const symbol& sym, const splice& at) {
+    write_symbol(out, sym, at, false);
 }
 
 void write_kicad_library(text_sink& out, const symbol& sym, std::int64_t version) {

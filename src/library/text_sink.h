@@ -52,6 +52,14 @@ public:
         return at;
     }
 
+    // An empty sink without a file that ends its lines as this one does.
+    text_sink aside() const {
+        text_sink kept;
+        kept.cr_ = cr_;
+        kept.lf_ = lf_;
+        return kept;
+    }
+
     // For the kept parts of a large library: handed to the file as they
     // are, not copied through the buffer.
     void write_through(std::string_view text);
@@ -74,6 +82,8 @@ public:
 
 private:
     void make_room(std::size_t needed);
+    // Hands `text` to the file.
+    void write_out(std::string_view text);
 
     // [0, used_) holds text not yet written. Left unset until written, so a
     // small run touches one page of it, not all of them.
@@ -81,6 +91,7 @@ private:
     std::size_t size_;
     std::size_t used_ = 0;
     std::FILE* file_;
+    std::size_t unsynced_ = 0;  // bytes written since the disk was last set to work
     int error_ = 0;
     bool cr_ = false;
     bool lf_ = true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +61,27 @@ struct table_lines {
     }
 };
 
+// The lines of `text` that begin with a byte above ' ' other than '#', as
+// lines of pins do but for ones indented: one pass the compiler vectorizes,
+// where a search for each line's end cost more than the rest of the table's
+// reading. A block's count fits a byte, which keeps the count to a byte a
+// lane, and is a whole number of vectors.
+std::size_t count_pin_lines(std::string_view text) {
+    // Compares joined without a branch, which the vectorizer needs.
+    const auto begins_pins = [](unsigned char c) { return (c > ' ') & (c != '#'); };
+    const auto ends_line = [](unsigned char c) { return (c == '\n') | (c == '\r'); };
+    constexpr std::size_t block = 240;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    std::size_t lines = !text.empty() && begins_pins(byte(0));
+    for (std::size_t i = 1; i < text.size();) {
+        const std::size_t block_end = std::min(text.size(), i + block);
+        unsigned char in_block = 0;
+        for (; i < block_end; ++i) in_block += ends_line(byte(i - 1)) & begins_pins(byte(i));
+        lines += in_block;
+    }
+    return lines;
+}
+
 // Blank lines and comment lines hold no pin.
 bool skipped(std::string_view line) {
     const std::size_t first = line.find_first_not_of(' ');
@@ -106,8 +128,7 @@ bool is_padding(char c, char separator) { return c == ' ' || (c == '\t' && separ
 std::size_t plain_field(std::span<char> line, std::size_t begin, char separator,
                         std::string_view& field) {
     const std::string_view text(line.data(), line.size());
-    std::size_t end = text.find(separator, begin);
-    if (end == std::string_view::npos) end = text.size();
+    const std::size_t end = find_byte(text, begin, separator);
     std::size_t last = end;
     while (last > begin && is_padding(text[last - 1], separator)) --last;
     field = text.substr(begin, last - begin);
@@ -153,8 +174,11 @@ char separator_of(std::string_view first_line) {
     return ',';
 }
 
-fields split(std::span<char> line, char separator) {
-    fields result;
+// Into `result`, which one table's lines share: clearing its views for
+// each line would cost more than splitting most lines.
+void split(std::span<char> line, char separator, fields& result) {
+    result.count = 0;
+    result.error = {};
     for (std::size_t begin = 0; result.count < result.field.size();) {
         while (begin < line.size() && is_padding(line[begin], separator)) ++begin;
         std::string_view& field = result.field[result.count];
@@ -162,7 +186,7 @@ fields split(std::span<char> line, char separator) {
         if (begin < line.size() && line[begin] == '"') {
             const std::optional<std::size_t> closed =
                 quoted_field(line, begin, separator, field, result.error);
-            if (!closed) return result;
+            if (!closed) return;
             end = *closed;
         } else {
             end = plain_field(line, begin, separator, field);
@@ -171,7 +195,6 @@ fields split(std::span<char> line, char separator) {
         if (end == line.size()) break;
         begin = end + 1;
     }
-    return result;
 }
 
 // The bytes of `line`, a view of `table`, to split in place.
@@ -266,31 +289,65 @@ std::optional<bool> pin_hidden(std::string_view field) {
 
 // ---- The table
 
-// The pins of the numbers that are not counted by value, each found by a
-// hash of its text, so a number given twice is caught on its second line:
-// open addressing, at most half full, grown by doubling.
+// The numbers that are not counted by value, each found by a hash of its
+// text: open addressing, at most half full. The set is filled once the
+// lines that give them are read, in line order, so the first number found
+// in it already is the one given twice on the earliest line; filled in one
+// go, it fetches the slots of the numbers a few pins ahead while it places
+// one, where a set filled line by line would wait for each slot's memory.
 class number_set {
 public:
-    // The pin that already has `pin`'s number, or nothing after taking it in.
-    std::optional<std::uint32_t> insert(std::uint32_t pin, const large_vector<pin_request>& pins) {
-        if (2 * (count_ + 1) > slots_.size()) grow();
-        const std::string_view number = pins[pin].number;
-        const std::uint32_t h = hash(number);
+    struct repeat {
+        std::uint32_t pin;    // the pin that gives a number again
+        std::uint32_t first;  // the pin that gave it first
+    };
+
+    // The first of `order` whose number one before it has, as a repeat.
+    static std::optional<repeat> first_repeat(std::span<const std::uint32_t> order,
+                                              const large_vector<pin_request>& pins) {
+        number_set set(order.size());
+        constexpr std::size_t ahead = 16;
+        std::array<std::uint32_t, ahead> hashes;
+        const auto fetch = [&](std::size_t i) {
+            const std::uint32_t h = hash(pins[order[i]].number);
+            hashes[i % ahead] = h;
+            __builtin_prefetch(&set.slots_[h & set.mask_], 1);
+        };
+        for (std::size_t i = 0; i < std::min(ahead, order.size()); ++i) fetch(i);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const std::uint32_t h = hashes[i % ahead];
+            if (i + ahead < order.size()) fetch(i + ahead);
+            if (const std::optional<std::uint32_t> first = set.insert(order[i], h, pins))
+                return repeat{order[i], *first};
+        }
+        return std::nullopt;
+    }
+
+private:
+    explicit number_set(std::size_t count) {
+        const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, 2 * count));
+        reserve_large(slots_, size);
+        slots_.assign(size, 0);
+        mask_ = size - 1;
+    }
+
+    // The pin that already has `pin`'s number, its hash `h`, or nothing
+    // after taking it in.
+    std::optional<std::uint32_t> insert(std::uint32_t pin, std::uint32_t h,
+                                        const large_vector<pin_request>& pins) {
         for (std::size_t at = h;; ++at) {
-            std::uint64_t& slot = slots_[at & (slots_.size() - 1)];
+            std::uint64_t& slot = slots_[at & mask_];
             if (slot == 0) {
                 slot = std::uint64_t{h} << 32 | (pin + 1u);
-                ++count_;
                 return std::nullopt;
             }
             // The hash kept in the slot spares a visit to the pin's number
             // but for a number that is most likely the same.
             const auto known = static_cast<std::uint32_t>(slot) - 1;
-            if (slot >> 32 == h && pins[known].number == number) return known;
+            if (slot >> 32 == h && pins[known].number == pins[pin].number) return known;
         }
     }
 
-private:
     // FNV-1a.
     static std::uint32_t hash(std::string_view text) {
         std::uint64_t h = 0xcbf29ce484222325u;
@@ -298,23 +355,8 @@ private:
         return static_cast<std::uint32_t>(h ^ h >> 32);
     }
 
-    // From the hashes kept in the slots, without a visit to any pin.
-    void grow() {
-        const std::size_t size = std::max<std::size_t>(16, 2 * slots_.size());
-        std::vector<std::uint64_t> old;
-        reserve_large(old, size);
-        old.assign(size, 0);
-        old.swap(slots_);
-        for (const std::uint64_t slot : old) {
-            if (slot == 0) continue;
-            std::size_t at = slot >> 32;
-            while (slots_[at & (slots_.size() - 1)] != 0) ++at;
-            slots_[at & (slots_.size() - 1)] = slot;
-        }
-    }
-
     std::vector<std::uint64_t> slots_;  // its number's hash, then 1 + a pin; 0 for none
-    std::size_t count_ = 0;
+    std::size_t mask_ = 0;
 };
 
 // Everything known of the table while its lines are read. Pins are kept in
@@ -330,8 +372,7 @@ struct table_reader {
     // numbered 1..N, but must still be caught when given twice; such numbers
     // and the text ones are compared by their text.
     std::vector<std::uint32_t> by_value;  // 1 + the pin of each decimal up to line_count
-    std::vector<std::uint32_t> others;    // the pins of the other numbers
-    number_set other_numbers;
+    std::vector<std::uint32_t> others;    // the pins of the other numbers, in line order
     bool all_decimal = true;
     std::unordered_map<std::string_view, std::uint16_t> unit_of;
     std::size_t longest = 4;
@@ -352,7 +393,9 @@ struct table_reader {
     std::optional<failure> take_alternates(std::string_view text);
     std::optional<failure> take(column c, std::string_view text, std::uint32_t index);
     std::optional<failure> take_line(const fields& f);
-    failure given_twice(std::string_view number, std::uint32_t first) const;
+    failure given_twice(std::uint32_t pin, std::uint32_t first) const;
+    std::optional<failure> first_refusal(std::optional<failure> refused) const;
+    std::optional<failure> read_lines(std::string_view text);
     std::optional<failure> finish();
 };
 
@@ -360,21 +403,32 @@ std::optional<failure> table_reader::take_number(std::string_view text, std::uin
     if (!is_pin_number(text)) return refuse("not a pin number: " + quoted(text));
     const std::uint64_t value = decimal_value(text);
     if (value == 0) all_decimal = false;
+    // These are held to each other once the lines are read, or a line
+    // refused: see first_refusal().
     if (value == 0 || value > line_count) {
-        if (const std::optional<std::uint32_t> first = other_numbers.insert(pin, list.pins))
-            return given_twice(text, *first);
         others.push_back(pin);
         return std::nullopt;
     }
     std::uint32_t& first = by_value[static_cast<std::size_t>(value)];
-    if (first != 0) return given_twice(text, first - 1);
+    if (first != 0) return given_twice(pin, first - 1);
     first = pin + 1;
     return std::nullopt;
 }
 
-failure table_reader::given_twice(std::string_view number, std::uint32_t first) const {
-    return refuse(message({"pin number ", number, " given twice (first on line ",
-                           std::to_string(list.pins[first].line), ")"}));
+failure table_reader::given_twice(std::uint32_t pin, std::uint32_t first) const {
+    const pin_request& again = list.pins[pin];
+    return at_line(file, again.line,
+                   message({"pin number ", again.number, " given twice (first on line ",
+                            std::to_string(list.pins[first].line), ")"}));
+}
+
+// The refusal of a table whose lines were read up to `refused`, or to the
+// end when nothing refused them: a number not counted by value given twice
+// on the way comes first.
+std::optional<failure> table_reader::first_refusal(std::optional<failure> refused) const {
+    if (const auto repeat = number_set::first_repeat(others, list.pins))
+        return given_twice(repeat->pin, repeat->first);
+    return refused;
 }
 
 std::optional<failure> table_reader::take_unit(std::string_view text, pin_request& pin) {
@@ -562,6 +616,44 @@ std::optional<failure> table_reader::finish() {
     return std::nullopt;
 }
 
+// Reads the lines of `text`, the table after any byte-order mark, up to
+// the first it refuses.
+std::optional<failure> table_reader::read_lines(std::string_view text) {
+    bool past_header = false;
+    char separator = 0;  // chosen at the first line read
+
+    // KiCad would drop a pin line it cannot read as UTF-8. A table that is
+    // UTF-8 throughout, as nearly every one is, needs no check line by line:
+    // its lines end at ASCII bytes, which no UTF-8 sequence holds.
+    const bool all_utf8 = is_utf8(text);
+    fields f;
+    std::size_t number = 0;
+    std::string_view row;
+    for (table_lines lines{text}; lines.next(row);) {
+        ++number;
+        if (skipped(row)) continue;
+        if (!all_utf8) {
+            if (row.find('\0') != std::string_view::npos)
+                return at_line(file, number, "a NUL byte");
+            if (!is_utf8(row)) return at_line(file, number, "not UTF-8 text");
+        }
+        if (separator == 0) separator = separator_of(row);
+        split(writable(list.table, row), separator, f);
+        line = number;
+        if (!past_header) {
+            past_header = true;
+            if (is_header(f, table)) {
+                // A broken quote in a header is as wrong as anywhere.
+                if (!f.error.empty()) return refuse(std::string(f.error));
+                continue;
+            }
+        }
+
+        if (std::optional<failure> refused = take_line(f)) return refused;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool is_pin_number(std::string_view text) {
@@ -586,41 +678,17 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     std::string_view text = list.table;
     // Spreadsheets begin a UTF-8 export with a byte-order mark.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    // A number beyond the count of lines that may hold a pin can never be a
-    // pin of a table numbered 1..N; blank and comment lines hold none.
-    std::size_t line_count = 0;
-    std::string_view line;
-    for (table_lines lines{text}; lines.next(line);)
-        if (!skipped(line)) ++line_count;
-    table_reader table{file, by_function, list, line_count,     {}, {}, {}, {}, true, {}, 4,
-                       0,    {},          {},   pin_shape::line};
+    // A number beyond the count of lines of pins can never be a pin of a
+    // table numbered 1..N. The count leaves out lines that begin with white
+    // space, whose numbers then go by their text, to the same order.
+    const std::size_t line_count = count_pin_lines(text);
+    table_reader table{file, by_function, list, line_count, {}, {}, {},
+                       true, {},          4,    0,          {}, {}, pin_shape::line};
     reserve_large(table.by_value, table.line_count + 1);
     table.by_value.assign(table.line_count + 1, 0);
     reserve_large(list.pins, table.line_count);
-    bool past_header = false;
-    char separator = 0;  // chosen at the first line read
-
-    std::size_t number = 0;
-    for (table_lines lines{text}; lines.next(line);) {
-        ++number;
-        if (skipped(line)) continue;
-        // KiCad would drop a pin line it cannot read as UTF-8.
-        if (line.find('\0') != std::string_view::npos) return at_line(file, number, "a NUL byte");
-        if (!is_utf8(line)) return at_line(file, number, "not UTF-8 text");
-        if (separator == 0) separator = separator_of(line);
-        const fields f = split(writable(list.table, line), separator);
-        table.line = number;
-        if (!past_header) {
-            past_header = true;
-            if (is_header(f, table.table)) {
-                // A broken quote in a header is as wrong as anywhere.
-                if (!f.error.empty()) return table.refuse(std::string(f.error));
-                continue;
-            }
-        }
-
-        if (std::optional<failure> refused = table.take_line(f)) return refused;
-    }
+    if (std::optional<failure> refused = table.first_refusal(table.read_lines(text)))
+        return refused;
     return table.finish();
 }
 

@@ -3,10 +3,22 @@
 #include <cstddef>
 
 #include "base/text.h"
+#include "base/word_index.h"
 
 namespace pinwright {
 
 namespace {
+
+// The words of a list of rows, in its order.
+template <class Row, std::size_t N>
+constexpr std::array<std::string_view, N> words_of(const std::array<Row, N>& rows) {
+    std::array<std::string_view, N> words;
+    for (std::size_t i = 0; i < N; ++i) words[i] = rows[i].word;
+    return words;
+}
+
+constexpr word_index type_words(words_of(electrical_types));
+constexpr word_index shape_words(words_of(pin_shapes));
 
 constexpr std::array<std::string_view, 13> power_pin_names = {
     "GND",  "VCC",    "VDD",   "VDDFLASH", "VSS",   "AGND",   "DGND",
@@ -22,16 +34,26 @@ std::string_view type_word(char letter) {
 }
 
 std::optional<char> type_letter(std::string_view text) {
-    for (const electrical_type& type : electrical_types)
-        if ((text.size() == 1 && text[0] == type.letter) || equals_ignore_case(text, type.word))
-            return type.letter;
+    // No word is a single letter.
+    if (text.size() == 1) {
+        for (const electrical_type& type : electrical_types)
+            if (text[0] == type.letter) return type.letter;
+        return std::nullopt;
+    }
+    if (const std::optional<std::size_t> at = type_words.find(text))
+        return electrical_types[*at].letter;
     return std::nullopt;
 }
 
 std::optional<pin_shape> shape_named(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    for (const graphic_shape& shape : pin_shapes)
-        if (text == shape.letters || equals_ignore_case(text, shape.word)) return shape.shape;
+    // No word is as short as the letters.
+    if (text.size() <= 2) {
+        for (const graphic_shape& shape : pin_shapes)
+            if (text == shape.letters) return shape.shape;
+        return std::nullopt;
+    }
+    if (const std::optional<std::size_t> at = shape_words.find(text)) return pin_shapes[*at].shape;
     return std::nullopt;
 }
 

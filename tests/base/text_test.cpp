@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,31 @@ TEST(putting_text, copies_every_length_and_no_more) {
         std::string expected(1, '#');
         expected.append(source, 3, n).append(49 - n, '#');
         EXPECT_EQ(buffer, expected) << n;
+    }
+}
+
+// The word-at-a-time search against the byte loop of string_view::find,
+// from every start, with the byte at every place of texts of every length
+// through two words and a tail, among bytes one bit from it, whose words
+// would carry or borrow into it.
+TEST(finding_a_byte, agrees_with_the_byte_loop) {
+    for (const char c : {',', '\t', '\0', '\x80', '\xFF', '\x7F', '\x01'}) {
+        const auto near = [&](std::size_t i) {
+            const unsigned flips[] = {0x01, 0x80, 0x7F, 0xFF, 0x20};
+            return static_cast<char>(static_cast<unsigned char>(c) ^ flips[i % 5]);
+        };
+        for (std::size_t n = 0; n <= 24; ++n) {
+            for (std::size_t at = 0; at <= n; ++at) {  // at == n: nowhere
+                std::string text(n, ' ');
+                for (std::size_t i = 0; i < n; ++i) text[i] = i == at ? c : near(i);
+                if (at + 9 < n) text[at + 9] = c;  // and again, a word on
+                for (std::size_t from = 0; from <= n; ++from) {
+                    const std::size_t expected = std::min(text.find(c, from), text.size());
+                    ASSERT_EQ(find_byte(text, from, c), expected)
+                        << ::testing::PrintToString(text) << " from " << from;
+                }
+            }
+        }
     }
 }
 

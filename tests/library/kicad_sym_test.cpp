@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/eeschema.h"
+#include "library/kicad_dialect.h"
 #include "library/kicad_sym.h"
 #include "support.h"
 
@@ -134,6 +135,48 @@ TEST(kicad_units_reference, shapes_and_hidden_pins_are_what_kicad_6_saves) {
     EXPECT_EQ(kicad.text(), expected);
 }
 
+// Each pin copied from the text of a first one against each printed list
+// by list: every dialect, line end and indent; shown and hidden pins in
+// turn, with alternates between them; names and numbers that escape,
+// convert, or are empty or "~"; coordinates of every sign and length.
+TEST(kicad_pin_stamp, writes_what_printing_each_pin_writes) {
+    symbol s = units3();
+    const pin_alternate alternates[] = {{"~ALT", 'O', pin_shape::clock}, {"", 'I'}};
+    const auto pin = [&](std::string_view number, std::string_view name, point at, bool visible) {
+        s.pins.push_back({number, name, at, 25, 'L', 'B', pin_shape::line, 3, visible});
+    };
+    pin("5", "q\"x", {-1, 12345}, true);
+    pin("", "back\\slash", {5, -2147}, false);
+    pin("6\"", "", {-25, 0}, true);
+    s.pins.back().alternates = alternates;
+    pin("7", "~", {1, -1}, false);
+    pin("~", "a~~b~c", {84546, -84546}, true);
+    pin("a\\", "~{X}", {0, 10}, false);
+
+    std::vector<std::int64_t> versions = {20250318};
+    for (const kicad_dialect& d : kicad_dialects) versions.push_back(d.version);
+    for (const std::int64_t version : versions) {
+        for (const std::string_view indent : {"", "\t", "    "}) {
+            for (const int ends : {0, 1, 2}) {
+                splice at;
+                at.version = version;
+                at.indent = indent;
+                at.crlf = ends == 1;
+                at.cr_only = ends == 2;
+                at.break_before = at.break_after = true;
+                text_sink stamped;
+                text_sink listed;
+                stamped.use_line_end(at.crlf, at.cr_only);
+                listed.use_line_end(at.crlf, at.cr_only);
+                write_kicad_symbol(stamped, s, at);
+                write_kicad_symbol_by_list(listed, s, at);
+                EXPECT_EQ(stamped.text(), listed.text())
+                    << version << ", indent \"" << indent << "\", line ends " << ends;
+            }
+        }
+    }
+}
+
 TEST(kicad_symbol_name, escapes_what_a_library_id_cannot_hold) {
     EXPECT_EQ(kicad_symbol_name("a\\b/c:d"), "a{backslash}b{slash}c{colon}d");
     EXPECT_EQ(kicad_symbol_name("n~a{b}c"), "n~a{b}c");
@@ -158,6 +201,30 @@ TEST_F(kicad_text, writes_millimetres_exactly_and_escapes_quoted_strings) {
     EXPECT_NE(large.find("(rectangle (start -151838.66 -2.54) (end 151838.66 2.54)"),
               std::string::npos);
     EXPECT_NE(large.find("(pin passive line (at -151846.28 0 0)"), std::string::npos);
+}
+
+// One mil is 0.0254 mm: as many decimals as that takes, none trailing.
+TEST(kicad_millimetres, are_the_mils_exactly_without_trailing_zeros) {
+    const struct {
+        std::int32_t mils;
+        std::string_view mm;
+    } cases[] = {{0, "0"},           {1, "0.0254"},     {-1, "-0.0254"},        {5, "0.127"},
+                 {25, "0.635"},      {50, "1.27"},      {-100, "-2.54"},        {500, "12.7"},
+                 {3937, "99.9998"},  {-3937, "-99.9998"}, {10000, "254"},      {-12345, "-313.563"},
+                 {84546, "2147.4684"}, {-84546, "-2147.4684"}};
+    symbol s = units3();
+    s.pins.resize(1);
+    s.pins[0].length = 0;
+    for (const auto& c : cases) {
+        s.pins[0].at = {c.mils, -c.mils};
+        text_sink out;
+        write_kicad_library(out, s, 0);
+        std::string negated(c.mm);
+        if (c.mils != 0) negated = c.mils < 0 ? negated.substr(1) : "-" + negated;
+        EXPECT_NE(out.text().find("(at " + std::string(c.mm) + " " + negated + " 0)"),
+                  std::string_view::npos)
+            << c.mils;
+    }
 }
 
 // KiCad saves pins ordered by their numbers as text; the counts are those

@@ -230,8 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "t.csv line 4: pin number EP given twice (first on line 2)"},
         refusal_case{"text_given_three_times", "A1,a\nA1,b\nA1,c\n",
                      "t.csv line 2: pin number A1 given twice (first on line 1)"},
-        // Numbers met before the set of them grew several times over.
+        // Numbers held to each other once all are read, near and far apart.
         refusal_case{"text_given_twice_among_many", text_numbers(40) + "P3,x\n",
+                     "t.csv line 41: pin number P3 given twice (first on line 3)"},
+        refusal_case{"text_given_twice_far_then_near", text_numbers(40) + "P3,x\nQ,y\nQ,z\n",
                      "t.csv line 41: pin number P3 given twice (first on line 3)"},
         // Numbers differ as text: "01" is not "1".
         refusal_case{"zero_padded_twice", "01,a\n1,b\n01,c\n",
@@ -285,6 +287,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "t.csv line 2: pin number EP given twice (first on line 1)"},
         refusal_case{"type_before_a_later_repeat", "EP,a\n1,c,zz\nEP,b\n",
                      "t.csv line 2: unknown pin type \"zz\""},
+        refusal_case{"repeat_before_a_later_decimal_repeat", "EP,a\nEP,b\n1,c\n1,d\n",
+                     "t.csv line 2: pin number EP given twice (first on line 1)"},
+        refusal_case{"decimal_repeat_before_a_later_repeat", "1,a\n1,b\nEP,c\nEP,d\n",
+                     "t.csv line 2: pin number 1 given twice (first on line 1)"},
+        refusal_case{"repeat_before_a_later_nul", "EP,a\nEP,b\n1,\0\n"s,
+                     "t.csv line 2: pin number EP given twice (first on line 1)"},
+        refusal_case{"name_before_its_repeated_number", "name,number\nx,EP\na b,EP\n",
+                     "t.csv line 3: Pin name cannot contain white space: \"a b\""},
         refusal_case{"only_comments", "# nothing here\n\n", "no pins declared... use --help to get options"},
         refusal_case{"only_a_header", "number,name,type\n",
                      "no pins declared... use --help to get options"},
@@ -318,6 +328,10 @@ INSTANTIATE_TEST_SUITE_P(
         order_case{"decimals_with_gaps", "5,a\n1,b\n10,c\n", {"1", "5", "10"}},
         order_case{"decimals_beyond_the_line_count", "99999999999,a\n7,b\n3,c\n1,d\n",
                    {"1", "3", "7", "99999999999"}},
+        // Indented lines are not counted as lines of pins, so 3 and 10 go by
+        // their text, to the same order.
+        order_case{"decimals_on_indented_lines", "  3,c\n1,a\n  10,j\n2,b\n",
+                   {"1", "2", "3", "10"}},
         order_case{"exposed_pad", "3,a\n1,b\nEP,c\n2,d\n", {"3", "1", "EP", "2"}},
         order_case{"balls", "B1,a\nA2,b\nA1,c\n", {"B1", "A2", "A1"}},
         order_case{"zero_and_padded", "2,a\n0,b\n01,c\n", {"2", "0", "01"}},
