@@ -18,7 +18,7 @@ constexpr std::size_t large_block_size = 256 * 1024;
 // this many are in the file the disk is set to writing them meanwhile, so
 // that a large library is mostly on it by then. The start is not waited
 // for, nor its errors taken: the sync still sees every one.
-constexpr std::size_t writeback_size = 8 * 1024 * 1024;
+constexpr std::size_t writeback_size = 1024 * 1024;
 
 }  // namespace
 
