@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/memory.h"
 #include "symbol/geometry.h"
 #include "symbol/pin_types.h"
 
@@ -138,7 +139,7 @@ struct symbol {
     // line order where its numbers are not all decimal.
     std::span<const pin_request> requested;
     // Pin for pin with `requested`.
-    std::vector<symbol_pin> pins;
+    large_vector<symbol_pin> pins;
     // The request's alternates in the same runs, each with the type its pin
     // was drawn with where the request gave none; `alternates` views them.
     std::vector<pin_alternate> typed_alternates;
