@@ -391,7 +391,10 @@ struct table_reader {
     std::optional<failure> take_unit(std::string_view text, pin_request& pin);
     std::optional<failure> take_alternate(std::string_view text);
     std::optional<failure> take_alternates(std::string_view text);
-    std::optional<failure> take(column c, std::string_view text, std::uint32_t index);
+    // Inline in take_line, which calls it for each field of each line:
+    // the call cost more than most fields' checks.
+    [[gnu::always_inline]] std::optional<failure> take(column c, std::string_view text,
+                                                       std::uint32_t index);
     std::optional<failure> take_line(const fields& f);
     failure given_twice(std::uint32_t pin, std::uint32_t first) const;
     std::optional<failure> first_refusal(std::optional<failure> refused) const;
@@ -400,8 +403,10 @@ struct table_reader {
 };
 
 std::optional<failure> table_reader::take_number(std::string_view text, std::uint32_t pin) {
-    if (!is_pin_number(text)) return refuse("not a pin number: " + quoted(text));
-    const std::uint64_t value = decimal_value(text);
+    // A decimal of up to 16 digits is a pin number; only other text needs
+    // the check.
+    const std::uint64_t value = text.size() > 16 ? 0 : decimal_value(text);
+    if (value == 0 && !is_pin_number(text)) return refuse("not a pin number: " + quoted(text));
     if (value == 0) all_decimal = false;
     // These are held to each other once the lines are read, or a line
     // refused: see first_refusal().
@@ -499,7 +504,8 @@ std::optional<failure> table_reader::take_alternates(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<failure> table_reader::take(column c, std::string_view text, std::uint32_t index) {
+inline std::optional<failure> table_reader::take(column c, std::string_view text,
+                                                 std::uint32_t index) {
     pin_request& pin = list.pins[index];
     switch (c) {
         case column::number:
