@@ -106,6 +106,7 @@ struct columns {
     std::array<column, column_words.size()> order{column::number, column::name, column::type};
     std::size_t count = 3;
     std::size_t required = 2;  // the fields up to number and name
+    bool alternates = false;   // whether one of them is the alternates column
 };
 
 // ---- Fields
@@ -233,6 +234,7 @@ std::optional<columns> named_columns(const fields& header) {
     const unsigned both =
         1u << static_cast<unsigned>(column::number) | 1u << static_cast<unsigned>(column::name);
     if ((seen & both) != both) return std::nullopt;
+    named.alternates = (seen & 1u << static_cast<unsigned>(column::alternates)) != 0;
     if (named.count == 2) {
         named.order[2] = column::type;
         named.count = 3;
@@ -562,7 +564,7 @@ std::optional<failure> table_reader::take_line(const fields& f) {
     list.pins.emplace_back().line = static_cast<std::uint32_t>(line);
     own_name = {};
     own_shape = pin_shape::line;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; table.alternates && i < count; ++i) {
         if (table.order[i] == column::name) own_name = f.field[i];
         if (table.order[i] == column::shape && !f.field[i].empty())
             own_shape = shape_named(f.field[i]).value_or(pin_shape::line);
