@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/key_sort.h"
 #include "base/memory.h"
 #include "base/text.h"
 #include "symbol/geometry.h"
@@ -210,7 +212,6 @@ struct entry {
     std::string_view rest;
     place where;
     part in;
-    std::uint64_t order = 0;  // see edge_order
 };
 
 int in_group_order(const entry& a, const entry& b) {
@@ -337,10 +338,23 @@ struct flat_index {
     }
 };
 
+// Eight bytes at a time, each word multiplied in and its high bits folded
+// down, as the table takes the low ones: most names take one multiplication,
+// not one a byte, and every pin's name and group key is hashed.
 std::size_t hash_of(std::string_view text, std::size_t seed) {
-    std::size_t h = 1469598103934665603u ^ seed;
-    for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
-    return h;
+    constexpr std::uint64_t odd = 0x9E3779B97F4A7C15u;
+    std::uint64_t h = (seed + text.size()) * odd;
+    std::size_t at = 0;
+    for (; text.size() - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        h = (h ^ word) * odd;
+        h ^= h >> 32;
+    }
+    std::uint64_t tail = 0;
+    for (; at < text.size(); ++at) tail = tail << 8 | static_cast<unsigned char>(text[at]);
+    h = (h ^ tail) * odd;
+    return h ^ h >> 32;
 }
 
 // A run of shared pins of one group, in its own order.
@@ -348,18 +362,6 @@ struct run {
     std::size_t begin;
     std::size_t end;
     std::size_t size() const { return end - begin; }
-};
-
-// An entry's place in edge_order as far as its order and pin number tell it:
-// the whole of it but for a run of one order in which a pin's group key goes
-// on past its number, or its number past what the order holds.
-struct edge_key {
-    std::uint64_t order;
-    std::uint32_t pin;
-    std::uint32_t at;  // into the entries
-    bool operator<(const edge_key& b) const {
-        return order != b.order ? order < b.order : pin < b.pin;
-    }
 };
 
 // Everything a unit's pins need to be placed and ordered. One serves every
@@ -372,12 +374,18 @@ struct unit_pins {
     std::vector<run> runs;
     std::vector<std::uint32_t> on_side;  // pins of each group on a side
     std::string upper;
-    std::vector<edge_key> keys, spare;  // for sort_on_edges
+    std::vector<sort_key> keys, spare;  // for sort_on_edges
+    std::vector<entry> sorted;          // the entries in edge order
+    unit_plan plan;                     // drawn here, then copied at its size
 
     void clear(std::size_t pins) {
+        for (std::vector<std::uint32_t>& row : plan.rows) row.clear();
+        plan.stacked.clear();
+        plan.inside.clear();
         entries.clear();
         reserve_large(entries, pins);
         reserve_large(keys, pins);
+        reserve_large(sorted, pins);
         groups.all.clear();
         ids.reset(pins);
         first.reset(pins);
@@ -401,93 +409,47 @@ struct unit_pins {
 
 // Edge by edge, and along an edge: the table's pins in its line order, then
 // part by part, group by group (the left edge's groups in reverse order, so
-// that it reads upward in group order), each group in its own order. All but
-// the last is one number a pin, so that sorting mostly compares integers:
-// the edge, the part, then the table's line, or the group's rank and the
-// pin's number in it (saturated; ties go to in_group_order).
-void set_order(std::span<entry> entries, const unit_groups& groups, const symbol_request& request) {
+// that it reads upward in group order), each group in its own order, and
+// the pins in their own order last. All but that last is one number, so
+// that sorting mostly compares integers: the edge, the part, then the
+// table's line, or the group's rank and the pin's number in it (saturated;
+// ties go to in_group_order).
+std::uint64_t edge_order(const entry& e, const unit_groups& groups, const symbol_request& request) {
     constexpr std::uint64_t rank_mask = (std::uint64_t{1} << 27) - 1;
-    for (entry& e : entries) {
-        std::uint64_t key =
-            static_cast<std::uint64_t>(e.where) << 61 | static_cast<std::uint64_t>(e.in) << 59;
-        if (e.in == part::table) {
-            key |= request.pins[e.pin].line;
-        } else {
-            std::uint64_t rank = groups.all[e.group].rank & rank_mask;
-            if (e.where == place::left && e.in == part::grouped) rank = rank_mask - rank;
-            key |= rank << 32 | std::min<std::uint64_t>(e.number, 0xFFFFFFFFu);
-        }
-        e.order = key;
-    }
-}
-
-bool edge_order(const entry& a, const entry& b) {
-    if (a.order != b.order) return a.order < b.order;
-    const int c = a.in == part::table ? 0 : in_group_order(a, b);
-    return c != 0 ? c < 0 : a.pin < b.pin;
+    std::uint64_t key = static_cast<std::uint64_t>(e.where) << 61;
+    key |= static_cast<std::uint64_t>(e.in) << 59;
+    if (e.in == part::table) return key | request.pins[e.pin].line;
+    std::uint64_t rank = groups.all[e.group].rank & rank_mask;
+    if (e.where == place::left && e.in == part::grouped) rank = rank_mask - rank;
+    return key | rank << 32 | std::min<std::uint64_t>(e.number, 0xFFFFFFFFu);
 }
 
 bool needs_group_order(const entry& e) {
     return e.in != part::table && (!e.rest.empty() || e.number >= 0xFFFFFFFFu);
 }
 
-// Byte `byte` of a key taken as one number, the pin below the order.
-unsigned key_byte(const edge_key& k, unsigned byte) {
-    const std::uint64_t bits = byte < 4 ? k.pin >> 8 * byte : k.order >> 8 * (byte - 4);
-    return static_cast<unsigned>(bits & 0xFFu);
-}
-
-// Sorts keys by order, then pin. A large unit's keys go a byte at a time
-// from the lowest, each pass a stable count (a byte every key shares takes
-// none): a comparison sort's guesses at random orders cost it several times
-// that.
-void sort_keys(std::vector<edge_key>& keys, std::vector<edge_key>& spare) {
-    constexpr unsigned bytes = 12;
-    if (keys.size() < 1024) return std::sort(keys.begin(), keys.end());
-    std::vector<std::array<std::uint32_t, 256>> counts(bytes);
-    for (const edge_key& k : keys)
-        for (unsigned b = 0; b < bytes; ++b) ++counts[b][key_byte(k, b)];
-    reserve_large(spare, keys.size());
-    spare.resize(keys.size());
-    for (unsigned b = 0; b < bytes; ++b) {
-        std::array<std::uint32_t, 256>& count = counts[b];
-        if (count[key_byte(keys[0], b)] == keys.size()) continue;
-        std::uint32_t sum = 0;
-        for (std::uint32_t& c : count) sum += std::exchange(c, sum);
-        for (const edge_key& k : keys) spare[count[key_byte(k, b)]++] = k;
-        keys.swap(spare);
-    }
-}
-
-// Sorts by edge_order, moving small keys rather than entries: a unit of
-// many pins sorts in a fraction of the time. Ties of the order that the pin
-// numbers alone cannot settle are sorted again in full.
-void sort_on_edges(std::span<entry> entries, std::vector<edge_key>& keys,
-                   std::vector<edge_key>& spare) {
-    keys.resize(entries.size());
-    for (std::uint32_t i = 0; i < entries.size(); ++i)
-        keys[i] = {entries[i].order, entries[i].pin, i};
+// The entries the keys name, each key holding its edge_order, into `sorted`
+// in that order: the keys sort by it and by their index, which is the pins'
+// own order, as the entries stand in it. Ties of the order that the pins'
+// order alone cannot settle are sorted again in full, keys and entries.
+void sort_on_edges(std::span<const entry> entries, std::vector<sort_key>& keys,
+                   std::vector<sort_key>& spare, std::vector<entry>& sorted) {
     sort_keys(keys, spare);
-    // Each entry to its place, cycle by cycle, in place.
-    for (std::uint32_t i = 0; i < keys.size(); ++i) {
-        if (keys[i].at == i) continue;
-        const entry first = entries[i];
-        std::uint32_t to = i;
-        for (std::uint32_t from = keys[to].at; from != i; from = keys[to].at) {
-            entries[to] = entries[from];
-            keys[to].at = to;
-            to = from;
-        }
-        entries[to] = first;
-        keys[to].at = to;
-    }
-    for (std::size_t begin = 0; begin < entries.size();) {
+    sorted.clear();
+    for (const sort_key& k : keys) sorted.push_back(entries[k.at]);
+    const auto in_full = [&](const sort_key& a, const sort_key& b) {
+        const int c = in_group_order(entries[a.at], entries[b.at]);
+        return c != 0 ? c < 0 : a.at < b.at;
+    };
+    for (std::size_t begin = 0; begin < keys.size();) {
         std::size_t end = begin + 1;
-        bool full = needs_group_order(entries[begin]);
-        for (; end < entries.size() && entries[end].order == entries[begin].order; ++end)
-            full = full || needs_group_order(entries[end]);
-        if (full && end - begin > 1)
-            std::sort(entries.begin() + begin, entries.begin() + end, edge_order);
+        bool full = needs_group_order(sorted[begin]);
+        for (; end < keys.size() && keys[end].key == keys[begin].key; ++end)
+            full = full || needs_group_order(sorted[end]);
+        if (full && end - begin > 1) {
+            std::sort(keys.begin() + begin, keys.begin() + end, in_full);
+            for (std::size_t k = begin; k < end; ++k) sorted[k] = entries[keys[k].at];
+        }
         begin = end;
     }
 }
@@ -568,12 +530,13 @@ std::array<std::size_t, 2> own_places(unit_pins& unit) {
 void share(unit_pins& unit, const symbol_request& request) {
     std::vector<run>& runs = unit.runs;
     const unit_groups& groups = unit.groups;
-    const auto mine = std::partition(unit.entries.begin(), unit.entries.end(),
-                                     [](const entry& e) { return e.where != place::shared; });
-    const std::span<entry> shared(mine, unit.entries.end());
-    if (shared.empty()) return;
-    set_order(shared, groups, request);
-    sort_on_edges(shared, unit.keys, unit.spare);
+    unit.keys.clear();
+    for (std::uint32_t i = 0; i < unit.entries.size(); ++i)
+        if (const entry& e = unit.entries[i]; e.where == place::shared)
+            unit.keys.push_back({edge_order(e, groups, request), i});
+    if (unit.keys.empty()) return;
+    sort_on_edges(unit.entries, unit.keys, unit.spare, unit.sorted);
+    const std::span<const entry> shared = unit.sorted;
     for (std::size_t begin = 0; begin < shared.size();) {
         std::size_t end = begin + 1;
         while (end < shared.size() && shared[end].group == shared[begin].group) ++end;
@@ -590,8 +553,9 @@ void share(unit_pins& unit, const symbol_request& request) {
         port_places += places(runs[ports].size());
         port_pins += runs[ports].size();
     }
-    const auto right_pins = static_cast<std::size_t>(std::count_if(
-        unit.entries.begin(), mine, [](const entry& e) { return e.where == place::right; }));
+    const auto right_pins = static_cast<std::size_t>(
+        std::count_if(unit.entries.begin(), unit.entries.end(),
+                      [](const entry& e) { return e.where == place::right; }));
     std::size_t from = 0;
     if (ports > 0 && right_pins + port_pins <= 24) {
         from = ports < runs.size() ? runs[ports].begin : shared.size();
@@ -606,7 +570,7 @@ void share(unit_pins& unit, const symbol_request& request) {
     const place first = banks_left ? place::left : place::right;
     const place second = banks_left ? place::right : place::left;
     for (std::size_t k = 0; k < shared.size(); ++k)
-        shared[k].where = k < from ? place::right : k < at ? first : second;
+        unit.entries[unit.keys[k].at].where = k < from ? place::right : k < at ? first : second;
 }
 
 // ---- Power-only units
@@ -680,7 +644,8 @@ place side_asked(char side) {
     }
 }
 
-void arrange_unit(symbol& sym, const symbol_request& request, const first_of_name& visible,
+// `visible` is made when the first hidden pin needs it: most symbols have none.
+void arrange_unit(symbol& sym, const symbol_request& request, std::optional<first_of_name>& visible,
                   std::span<const std::uint32_t> pins, unit_pins& unit, unit_plan& plan) {
     unit.clear(pins.size());
     for (const std::uint32_t i : pins) {
@@ -688,7 +653,8 @@ void arrange_unit(symbol& sym, const symbol_request& request, const first_of_nam
         const pin_request& given = request.pins[i];
         pin.type = type_of(request, i);
         if (given.hidden && pin.type != 'N') {
-            if (const auto on = find(visible, {pin.name, pin.unit, pin.type, 0})) {
+            if (!visible) visible = visible_pins(request);
+            if (const auto on = find(*visible, {pin.name, pin.unit, pin.type, 0})) {
                 stack_on(sym, i, *on, plan);
                 continue;
             }
@@ -719,13 +685,16 @@ void arrange_unit(symbol& sym, const symbol_request& request, const first_of_nam
     stack_namesakes(sym, unit, plan);
     unit.groups.rank();
     share(unit, request);
-    set_order(unit.entries, unit.groups, request);
-    sort_on_edges(unit.entries, unit.keys, unit.spare);
-    for (std::size_t begin = 0; begin < unit.entries.size();) {
-        const place where = unit.entries[begin].where;
+    unit.keys.clear();
+    for (std::uint32_t i = 0; i < unit.entries.size(); ++i)
+        unit.keys.push_back({edge_order(unit.entries[i], unit.groups, request), i});
+    sort_on_edges(unit.entries, unit.keys, unit.spare, unit.sorted);
+    const std::vector<entry>& sorted = unit.sorted;
+    for (std::size_t begin = 0; begin < sorted.size();) {
+        const place where = sorted[begin].where;
         std::size_t end = begin + 1;
-        while (end < unit.entries.size() && unit.entries[end].where == where) ++end;
-        fill_row(std::span(unit.entries).subspan(begin, end - begin),
+        while (end < sorted.size() && sorted[end].where == where) ++end;
+        fill_row(std::span(sorted).subspan(begin, end - begin),
                  plan.rows[static_cast<std::size_t>(where)]);
         begin = end;
     }
@@ -734,15 +703,25 @@ void arrange_unit(symbol& sym, const symbol_request& request, const first_of_nam
 // Each unit is a block of its own, with its own grouping and stacking.
 void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>& plans) {
     const std::size_t units = std::max<std::size_t>(1, request.unit_names.size());
-    std::vector<std::vector<std::uint32_t>> by_unit(units);
-    for (std::uint32_t i = 0; i < sym.pins.size(); ++i) by_unit[sym.pins[i].unit - 1u].push_back(i);
-    const bool any_hidden = std::any_of(request.pins.begin(), request.pins.end(),
-                                        [](const pin_request& pin) { return pin.hidden; });
-    const first_of_name visible = any_hidden ? visible_pins(request) : first_of_name{};
+    // The pins unit by unit, each unit's in the symbol's order, in one block
+    // rather than thousands of growing ones: unit k's from starts[k].
+    std::vector<std::uint32_t> starts(units + 1, 0);
+    for (const symbol_pin& pin : sym.pins) ++starts[pin.unit];
+    for (std::size_t k = 1; k <= units; ++k) starts[k] += starts[k - 1];
+    std::vector<std::uint32_t> by_unit(sym.pins.size());
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (std::uint32_t i = 0; i < sym.pins.size(); ++i) by_unit[next[sym.pins[i].unit - 1u]++] = i;
+    std::optional<first_of_name> visible;
     plans.resize(units);
     unit_pins unit;
-    for (std::size_t k = 0; k < units; ++k)
-        arrange_unit(sym, request, visible, by_unit[k], unit, plans[k]);
+    for (std::size_t k = 0; k < units; ++k) {
+        arrange_unit(sym, request, visible,
+                     std::span(by_unit).subspan(starts[k], starts[k + 1] - starts[k]), unit,
+                     unit.plan);
+        // A copy takes each list at its size in one allocation, where
+        // growing it takes several; a symbol keeps every unit's plan.
+        plans[k] = unit.plan;
+    }
 }
 
 }  // namespace

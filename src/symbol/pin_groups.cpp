@@ -73,19 +73,6 @@ bool starts_upper(std::string_view s, std::string_view prefix) {
     return true;
 }
 
-// P0.1, PIO0_1: letters, a number, "." or "_", a number.
-bool port_of(std::string_view s, pin_group& group) {
-    std::size_t i = 0;
-    while (i < s.size() && is_ascii_letter(s[i])) ++i;
-    const std::size_t first_end = digits_from(s, i);
-    if (i == 0 || first_end == i || first_end + 1 >= s.size()) return false;
-    if (s[first_end] != '.' && s[first_end] != '_') return false;
-    if (digits_from(s, first_end + 1) != s.size()) return false;
-    group = {
-        group_kind::numbered, s.substr(0, first_end + 1), value_of(s.substr(first_end + 1)), {}};
-    return true;
-}
-
 // IO_L1P_T0_34, MGTXRXP0_116: a bank's pin, by the name's first number.
 bool bank_of(std::string_view s, pin_group& group) {
     if (!starts_upper(s, "IO") && !starts_upper(s, "MGT")) return false;
@@ -124,11 +111,22 @@ pin_group group_of(std::string_view name) {
     }
     s = shown_name(s);
     pin_group group;
-    if (bank_of(s, group) || port_of(s, group)) return group;
+    if (bank_of(s, group)) return group;
+    // The leading letters, "_" and ".", in one pass for both readings below.
     std::size_t i = 0;
-    while (i < s.size() && (is_ascii_letter(s[i]) || s[i] == '_' || s[i] == '.')) ++i;
+    bool letters_only = true;
+    for (; i < s.size(); ++i) {
+        if (is_ascii_letter(s[i])) continue;
+        if (s[i] != '_' && s[i] != '.') break;
+        letters_only = false;
+    }
     if (i == 0 || i == s.size() || !is_ascii_digit(s[i])) return {group_kind::named, s, 0, {}};
     const std::size_t end = digits_from(s, i);
+    // P0.1, PIO0_1: letters, a number, "." or "_", a number, the port
+    // numbered by the second.
+    if (letters_only && end + 1 < s.size() && (s[end] == '.' || s[end] == '_') &&
+        digits_from(s, end + 1) == s.size())
+        return {group_kind::numbered, s.substr(0, end + 1), value_of(s.substr(end + 1)), {}};
     return {group_kind::numbered, s.substr(0, i), value_of(s.substr(i, end - i)), s.substr(end)};
 }
 

@@ -41,6 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A port and a pin by a dot or an underscore: numbered by the pin.
         group_case{"P0.12", numbered, "P0.", 12, ""},
         group_case{"PIO1_3", numbered, "PIO1_", 3, ""},
+        // Not a port and a pin: more after the second number, nothing after
+        // the mark, or a mark before the first number.
+        group_case{"P1.2X", numbered, "P", 1, ".2X"}, group_case{"GP1_", numbered, "GP", 1, "_"},
+        group_case{"A_B1.2", numbered, "A_B", 1, ".2"},
         // A bank's pins by the name's first number, the rest ordering pairs.
         group_case{"IO_L1P_T0_34", bank, "34", 1, "P_T0_34"},
         group_case{"MGTPTXN2_216", bank, "216", 2, "_216"},
