@@ -295,8 +295,9 @@ std::optional<bool> pin_hidden(std::string_view field) {
 // text: open addressing, at most half full. The set is filled once the
 // lines that give them are read, in line order, so the first number found
 // in it already is the one given twice on the earliest line; filled in one
-// go, it fetches the slots of the numbers a few pins ahead while it places
-// one, where a set filled line by line would wait for each slot's memory.
+// go from the hashes taken as the lines were read, it fetches the slots of
+// the numbers a few pins ahead while it places one, where a set filled line
+// by line would wait for each slot's memory.
 class number_set {
 public:
     struct repeat {
@@ -304,22 +305,24 @@ public:
         std::uint32_t first;  // the pin that gave it first
     };
 
-    // The first of `order` whose number one before it has, as a repeat.
+    // FNV-1a.
+    static std::uint32_t hash(std::string_view text) {
+        std::uint64_t h = 0xcbf29ce484222325u;
+        for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+        return static_cast<std::uint32_t>(h ^ h >> 32);
+    }
+
+    // The first of `order` whose number one before it has, as a repeat;
+    // `hashes` holds the hash of each one's number.
     static std::optional<repeat> first_repeat(std::span<const std::uint32_t> order,
+                                              std::span<const std::uint32_t> hashes,
                                               const std::vector<pin_request>& pins) {
         number_set set(order.size());
         constexpr std::size_t ahead = 16;
-        std::array<std::uint32_t, ahead> hashes;
-        const auto fetch = [&](std::size_t i) {
-            const std::uint32_t h = hash(pins[order[i]].number);
-            hashes[i % ahead] = h;
-            __builtin_prefetch(&set.slots_[h & set.mask_], 1);
-        };
-        for (std::size_t i = 0; i < std::min(ahead, order.size()); ++i) fetch(i);
         for (std::size_t i = 0; i < order.size(); ++i) {
-            const std::uint32_t h = hashes[i % ahead];
-            if (i + ahead < order.size()) fetch(i + ahead);
-            if (const std::optional<std::uint32_t> first = set.insert(order[i], h, pins))
+            if (i + ahead < order.size())
+                __builtin_prefetch(&set.slots_[hashes[i + ahead] & set.mask_], 1);
+            if (const std::optional<std::uint32_t> first = set.insert(order[i], hashes[i], pins))
                 return repeat{order[i], *first};
         }
         return std::nullopt;
@@ -350,13 +353,6 @@ private:
         }
     }
 
-    // FNV-1a.
-    static std::uint32_t hash(std::string_view text) {
-        std::uint64_t h = 0xcbf29ce484222325u;
-        for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
-        return static_cast<std::uint32_t>(h ^ h >> 32);
-    }
-
     std::vector<std::uint64_t> slots_;  // its number's hash, then 1 + a pin; 0 for none
     std::size_t mask_ = 0;
 };
@@ -373,8 +369,9 @@ struct table_reader {
     // A number's value beyond the line count can never be a pin of a table
     // numbered 1..N, but must still be caught when given twice; such numbers
     // and the text ones are compared by their text.
-    std::vector<std::uint32_t> by_value;  // 1 + the pin of each decimal up to line_count
-    std::vector<std::uint32_t> others;    // the pins of the other numbers, in line order
+    std::vector<std::uint32_t> by_value;      // 1 + the pin of each decimal up to line_count
+    std::vector<std::uint32_t> others;        // the pins of the other numbers, in line order
+    std::vector<std::uint32_t> other_hashes;  // number_set::hash of each one's number
     bool all_decimal = true;
     std::unordered_map<std::string_view, std::uint16_t> unit_of;
     std::size_t longest = 4;
@@ -414,6 +411,7 @@ std::optional<failure> table_reader::take_number(std::string_view text, std::uin
     // refused: see first_refusal().
     if (value == 0 || value > line_count) {
         others.push_back(pin);
+        other_hashes.push_back(number_set::hash(text));
         return std::nullopt;
     }
     std::uint32_t& first = by_value[static_cast<std::size_t>(value)];
@@ -433,7 +431,7 @@ failure table_reader::given_twice(std::uint32_t pin, std::uint32_t first) const 
 // end when nothing refused them: a number not counted by value given twice
 // on the way comes first.
 std::optional<failure> table_reader::first_refusal(std::optional<failure> refused) const {
-    if (const auto repeat = number_set::first_repeat(others, list.pins))
+    if (const auto repeat = number_set::first_repeat(others, other_hashes, list.pins))
         return given_twice(repeat->pin, repeat->first);
     return refused;
 }
@@ -666,10 +664,11 @@ std::optional<failure> table_reader::read_lines(std::string_view text) {
 
 bool is_pin_number(std::string_view text) {
     if (text.empty() || text.size() > 16) return false;
-    return std::none_of(text.begin(), text.end(), [](char c) {
+    for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        return byte <= ' ' || byte == 0x7F || c == '"';
-    });
+        if (byte <= ' ' || byte == 0x7F || c == '"') return false;
+    }
+    return true;
 }
 
 std::uint64_t decimal_value(std::string_view number) {
@@ -690,8 +689,8 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     // table numbered 1..N. The count leaves out lines that begin with white
     // space, whose numbers then go by their text, to the same order.
     const std::size_t line_count = count_pin_lines(text);
-    table_reader table{file, by_function, list, line_count, {}, {}, {},
-                       true, {},          4,    0,          {}, {}, pin_shape::line};
+    table_reader table{file, by_function, list, line_count,     {}, {}, {}, {}, true, {}, 4,
+                       0,    {},          {},   pin_shape::line};
     reserve_large(table.by_value, table.line_count + 1);
     table.by_value.assign(table.line_count + 1, 0);
     reserve_large(list.pins, table.line_count);
