@@ -375,7 +375,6 @@ struct unit_pins {
     std::vector<std::uint32_t> on_side;  // pins of each group on a side
     std::string upper;
     std::vector<sort_key> keys, spare;  // for sort_on_edges
-    std::vector<entry> sorted;          // the entries in edge order
     unit_plan plan;                     // drawn here, then copied at its size
 
     void clear(std::size_t pins) {
@@ -385,7 +384,6 @@ struct unit_pins {
         entries.clear();
         reserve_large(entries, pins);
         reserve_large(keys, pins);
-        reserve_large(sorted, pins);
         groups.all.clear();
         ids.reset(pins);
         first.reset(pins);
@@ -428,35 +426,43 @@ bool needs_group_order(const entry& e) {
     return e.in != part::table && (!e.rest.empty() || e.number >= 0xFFFFFFFFu);
 }
 
-// The entries the keys name, each key holding its edge_order, into `sorted`
-// in that order: the keys sort by it and by their index, which is the pins'
-// own order, as the entries stand in it. Ties of the order that the pins'
-// order alone cannot settle are sorted again in full, keys and entries.
-void sort_on_edges(std::span<const entry> entries, std::vector<sort_key>& keys,
-                   std::vector<sort_key>& spare, std::vector<entry>& sorted) {
+// Entries in the order of sorted keys, read through them: a unit of many
+// pins is not copied once more.
+struct in_order {
+    std::span<const entry> entries;
+    std::span<const sort_key> keys;
+    std::size_t size() const { return keys.size(); }
+    const entry& operator[](std::size_t k) const { return entries[keys[k].at]; }
+    in_order part(std::size_t begin, std::size_t end) const {
+        return {entries, keys.subspan(begin, end - begin)};
+    }
+};
+
+// Sorts the keys, each holding the edge_order of the entry it names, by it
+// and by their index, which is the pins' own order, as the entries stand in
+// it. Ties of the order that the pins' order alone cannot settle are sorted
+// again in full.
+in_order sort_on_edges(std::span<const entry> entries, std::vector<sort_key>& keys,
+                       std::vector<sort_key>& spare) {
     sort_keys(keys, spare);
-    sorted.clear();
-    for (const sort_key& k : keys) sorted.push_back(entries[k.at]);
     const auto in_full = [&](const sort_key& a, const sort_key& b) {
         const int c = in_group_order(entries[a.at], entries[b.at]);
         return c != 0 ? c < 0 : a.at < b.at;
     };
     for (std::size_t begin = 0; begin < keys.size();) {
         std::size_t end = begin + 1;
-        bool full = needs_group_order(sorted[begin]);
+        bool full = needs_group_order(entries[keys[begin].at]);
         for (; end < keys.size() && keys[end].key == keys[begin].key; ++end)
-            full = full || needs_group_order(sorted[end]);
-        if (full && end - begin > 1) {
-            std::sort(keys.begin() + begin, keys.begin() + end, in_full);
-            for (std::size_t k = begin; k < end; ++k) sorted[k] = entries[keys[k].at];
-        }
+            full = full || needs_group_order(entries[keys[end].at]);
+        if (full && end - begin > 1) std::sort(keys.begin() + begin, keys.begin() + end, in_full);
         begin = end;
     }
+    return {entries, keys};
 }
 
 // One empty place between the parts of an edge, and between two groups of
 // two or more pins.
-void fill_row(std::span<const entry> on_edge, std::vector<std::uint32_t>& row) {
+void fill_row(in_order on_edge, std::vector<std::uint32_t>& row) {
     std::size_t previous_run = 0;
     for (std::size_t begin = 0; begin < on_edge.size();) {
         const entry& first = on_edge[begin];
@@ -484,7 +490,7 @@ std::size_t places(std::size_t pins) { return pins + (pins >= 2 ? 1 : 0); }
 // side. Groups stay whole, but for one larger than half of all the side
 // places, which is cut where its pins' names change. The edges come out
 // nearest in places; a tie gives the second side the more.
-std::size_t cut(std::span<const run> runs, std::span<const entry> shared, std::size_t first,
+std::size_t cut(std::span<const run> runs, in_order shared, std::size_t first,
                 std::size_t second) {
     std::size_t total = first + second;
     for (const run& r : runs) total += places(r.size());
@@ -535,8 +541,7 @@ void share(unit_pins& unit, const symbol_request& request) {
         if (const entry& e = unit.entries[i]; e.where == place::shared)
             unit.keys.push_back({edge_order(e, groups, request), i});
     if (unit.keys.empty()) return;
-    sort_on_edges(unit.entries, unit.keys, unit.spare, unit.sorted);
-    const std::span<const entry> shared = unit.sorted;
+    const in_order shared = sort_on_edges(unit.entries, unit.keys, unit.spare);
     for (std::size_t begin = 0; begin < shared.size();) {
         std::size_t end = begin + 1;
         while (end < shared.size() && shared[end].group == shared[begin].group) ++end;
@@ -688,14 +693,12 @@ void arrange_unit(symbol& sym, const symbol_request& request, std::optional<firs
     unit.keys.clear();
     for (std::uint32_t i = 0; i < unit.entries.size(); ++i)
         unit.keys.push_back({edge_order(unit.entries[i], unit.groups, request), i});
-    sort_on_edges(unit.entries, unit.keys, unit.spare, unit.sorted);
-    const std::vector<entry>& sorted = unit.sorted;
+    const in_order sorted = sort_on_edges(unit.entries, unit.keys, unit.spare);
     for (std::size_t begin = 0; begin < sorted.size();) {
         const place where = sorted[begin].where;
         std::size_t end = begin + 1;
         while (end < sorted.size() && sorted[end].where == where) ++end;
-        fill_row(std::span(sorted).subspan(begin, end - begin),
-                 plan.rows[static_cast<std::size_t>(where)]);
+        fill_row(sorted.part(begin, end), plan.rows[static_cast<std::size_t>(where)]);
         begin = end;
     }
 }
