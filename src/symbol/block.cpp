@@ -204,21 +204,24 @@ place place_of(std::string_view name, char type) {
 }
 
 // A pin to place: its group and its place in it, its edge and the part
-// of the edge.
+// of the edge. Sixteen bytes, as a unit may hold a million: the pin's
+// number in its group is kept only as far as 32 bits hold it, and the
+// rest of its name not at all, as few pins need them to be ordered.
 struct entry {
     std::uint32_t pin;
-    std::uint32_t group;  // into unit_groups::all
-    std::uint64_t number;
-    std::string_view rest;
+    std::uint32_t group;   // into unit_groups::all
+    std::uint32_t number;  // saturated at UINT32_MAX
     place where;
     part in;
+    bool more;  // a name that goes on past its number, or a number past 32 bits
 };
 
-int in_group_order(const entry& a, const entry& b) {
+// Two pins of one group: by number, and where the entries cannot tell, by
+// the whole of their names' groups.
+int in_group_order(const entry& a, const entry& b, const symbol_request& request) {
     if (a.number != b.number) return a.number < b.number ? -1 : 1;
-    if (a.rest.empty() && b.rest.empty()) return 0;
-    return compare_in_group({group_kind::numbered, {}, a.number, a.rest},
-                            {group_kind::numbered, {}, b.number, b.rest});
+    if (!a.more && !b.more) return 0;
+    return compare_in_group(group_of(request.pins[a.pin].name), group_of(request.pins[b.pin].name));
 }
 
 // The unit's groups, each with its place in group order: numbered groups
@@ -401,7 +404,9 @@ struct unit_pins {
             next);
         if (id == next) groups.all.push_back({g});
         ++groups.all[id].pins;
-        entries.push_back({pin, id, g.number, g.rest, where, in});
+        const auto number =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(g.number, UINT32_MAX));
+        entries.push_back({pin, id, number, where, in, !g.rest.empty() || number == UINT32_MAX});
     }
 };
 
@@ -419,12 +424,10 @@ std::uint64_t edge_order(const entry& e, const unit_groups& groups, const symbol
     if (e.in == part::table) return key | request.pins[e.pin].line;
     std::uint64_t rank = groups.all[e.group].rank & rank_mask;
     if (e.where == place::left && e.in == part::grouped) rank = rank_mask - rank;
-    return key | rank << 32 | std::min<std::uint64_t>(e.number, 0xFFFFFFFFu);
+    return key | rank << 32 | e.number;
 }
 
-bool needs_group_order(const entry& e) {
-    return e.in != part::table && (!e.rest.empty() || e.number >= 0xFFFFFFFFu);
-}
+bool needs_group_order(const entry& e) { return e.in != part::table && e.more; }
 
 // Entries in the order of sorted keys, read through them: a unit of many
 // pins is not copied once more.
@@ -443,10 +446,10 @@ struct in_order {
 // it. Ties of the order that the pins' order alone cannot settle are sorted
 // again in full.
 in_order sort_on_edges(std::span<const entry> entries, std::vector<sort_key>& keys,
-                       std::vector<sort_key>& spare) {
+                       std::vector<sort_key>& spare, const symbol_request& request) {
     sort_keys(keys, spare);
     const auto in_full = [&](const sort_key& a, const sort_key& b) {
-        const int c = in_group_order(entries[a.at], entries[b.at]);
+        const int c = in_group_order(entries[a.at], entries[b.at], request);
         return c != 0 ? c < 0 : a.at < b.at;
     };
     for (std::size_t begin = 0; begin < keys.size();) {
@@ -490,8 +493,8 @@ std::size_t places(std::size_t pins) { return pins + (pins >= 2 ? 1 : 0); }
 // side. Groups stay whole, but for one larger than half of all the side
 // places, which is cut where its pins' names change. The edges come out
 // nearest in places; a tie gives the second side the more.
-std::size_t cut(std::span<const run> runs, in_order shared, std::size_t first,
-                std::size_t second) {
+std::size_t cut(std::span<const run> runs, in_order shared, std::size_t first, std::size_t second,
+                const symbol_request& request) {
     std::size_t total = first + second;
     for (const run& r : runs) total += places(r.size());
     std::size_t before = 0, after = total - first - second;
@@ -505,7 +508,7 @@ std::size_t cut(std::span<const run> runs, in_order shared, std::size_t first,
         consider(r.begin, first + before, second + after + places(r.size()));
         if (2 * r.size() > total)
             for (std::size_t m = 1; m < r.size(); ++m)
-                if (in_group_order(shared[r.begin + m - 1], shared[r.begin + m]) != 0)
+                if (in_group_order(shared[r.begin + m - 1], shared[r.begin + m], request) != 0)
                     consider(r.begin + m, first + before + places(m),
                              second + after + places(r.size() - m));
         before += places(r.size());
@@ -541,7 +544,7 @@ void share(unit_pins& unit, const symbol_request& request) {
         if (const entry& e = unit.entries[i]; e.where == place::shared)
             unit.keys.push_back({edge_order(e, groups, request), i});
     if (unit.keys.empty()) return;
-    const in_order shared = sort_on_edges(unit.entries, unit.keys, unit.spare);
+    const in_order shared = sort_on_edges(unit.entries, unit.keys, unit.spare, request);
     for (std::size_t begin = 0; begin < shared.size();) {
         std::size_t end = begin + 1;
         while (end < shared.size() && shared[end].group == shared[begin].group) ++end;
@@ -571,7 +574,8 @@ void share(unit_pins& unit, const symbol_request& request) {
     const std::span<const run> rest = std::span<const run>(runs).subspan(ports);
     const bool banks_left =
         !rest.empty() && groups.all[shared[rest[0].begin].group].first.kind == group_kind::bank;
-    const std::size_t at = cut(rest, shared, banks_left ? left : right, banks_left ? right : left);
+    const std::size_t at =
+        cut(rest, shared, banks_left ? left : right, banks_left ? right : left, request);
     const place first = banks_left ? place::left : place::right;
     const place second = banks_left ? place::right : place::left;
     for (std::size_t k = 0; k < shared.size(); ++k)
@@ -693,7 +697,7 @@ void arrange_unit(symbol& sym, const symbol_request& request, std::optional<firs
     unit.keys.clear();
     for (std::uint32_t i = 0; i < unit.entries.size(); ++i)
         unit.keys.push_back({edge_order(unit.entries[i], unit.groups, request), i});
-    const in_order sorted = sort_on_edges(unit.entries, unit.keys, unit.spare);
+    const in_order sorted = sort_on_edges(unit.entries, unit.keys, unit.spare, request);
     for (std::size_t begin = 0; begin < sorted.size();) {
         const place where = sorted[begin].where;
         std::size_t end = begin + 1;
