@@ -77,7 +77,8 @@ int report(messages& io, const failure& f) {
 int reject(messages& io, std::string text) { return report(io, rejection(std::move(text))); }
 
 // The symbol of the pins read, saved to its library.
-int draw_and_save(const run_settings& settings, const pin_list& pins, messages& io) {
+int draw_and_save(const run_settings& settings, const pin_list& pins, messages& io,
+                  run_scope scope) {
     if (!settings.quiet) {
         io.say("Pins: " + std::to_string(pins.pins.size()));
         if (!pins.units.empty()) io.say("Units: " + std::to_string(pins.units.size()));
@@ -93,14 +94,17 @@ int draw_and_save(const run_settings& settings, const pin_list& pins, messages& 
     }
 
     if (!settings.quiet) io.say("Saving library to: " + settings.libname);
-    const library_request library{settings.libname, settings.format, settings.add_to_library,
-                                  settings.kicad_release};
+    const library_request library{.path = settings.libname,
+                                  .format = settings.format,
+                                  .add = settings.add_to_library,
+                                  .kicad_release = settings.kicad_release,
+                                  .ends_process = scope == run_scope::whole_process};
     if (const std::optional<failure> failed = save_library(library, sym))
         return report(io, *failed);
     return 0;
 }
 
-int run_checked(arguments args, messages& io) {
+int run_checked(arguments args, messages& io, run_scope scope) {
     const found_options found = find_options(args);
     if (found.at("--version") != 0 && found.at("--help") == 0) {
         io.print(version_line);
@@ -144,18 +148,18 @@ int run_checked(arguments args, messages& io) {
         if (!pins.units.empty()) return reject(io, "--units cannot be used with a unit column");
         if (const std::optional<failure> refused = split_by_port(pins)) return report(io, *refused);
     }
-    return draw_and_save(settings, pins, io);
+    return draw_and_save(settings, pins, io, scope);
 }
 
 }  // namespace
 
 // A run too large for the memory ends as any other failure: said, status 1,
 // and no file changed, as a library is only ever replaced by its last step.
-int run(arguments args, const console& io) {
+int run(arguments args, const console& io, run_scope scope) {
     messages console_text(io);
     int status = 1;
     try {
-        status = run_checked(args, console_text);
+        status = run_checked(args, console_text, scope);
     } catch (const std::bad_alloc&) {
         console_text.complain("Out of memory: no file was changed");
     }

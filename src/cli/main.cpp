@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> args;
     pinwright::reserve_large(args, static_cast<std::size_t>(argc));
     args.assign(argv, argv + argc);
-    return pinwright::run(args, {stdout, stderr, stdin});
+    return pinwright::run(args, {stdout, stderr, stdin}, pinwright::run_scope::whole_process);
 }

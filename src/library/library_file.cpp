@@ -15,17 +15,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <memory>
 #include <optional>
-#include <system_error>
 
 #include "library/kicad_sym.h"
 #include "library/splice.h"
 #include "library/text_sink.h"
 
 namespace pinwright {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -47,20 +44,6 @@ constexpr std::size_t longest_kicad_line = 1000000;
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The file `path` finally names. Renaming over a symbolic link would
-// replace the link, so the write goes to what it points at instead.
-std::optional<failure> resolve_links(std::string& path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(path, ec))) return std::nullopt;
-        fs::path target = fs::read_symlink(path, ec);
-        if (ec) return cannot(failure_kind::cannot_write, ec.value());
-        if (target.is_relative()) target = fs::path(folder_of(path)) / target;
-        path = target.string();
-    }
-    return cannot(failure_kind::cannot_write, ELOOP);
 }
 
 // What a signal handler needs to know, the one mutable state at namespace
@@ -143,7 +126,10 @@ sigset_t interrupt_set() {
 // (EFBIG) rather than killing the run.
 class signal_watch {
 public:
-    signal_watch() {
+    // `for_good`: the process ends with the save, and the handlers of the
+    // signals that would end it stay (library_request::ends_process).
+    explicit signal_watch(bool for_good)
+        : old_(for_good ? nullptr : std::make_unique<struct sigaction[]>(NSIG)) {
         // One call a signal puts the handler in and reads the old action
         // back. They all wait meanwhile, so an ignored one has its action
         // back before it could arrive; one that came meanwhile is dropped
@@ -155,8 +141,10 @@ public:
         action.sa_handler = on_interrupt;
         sigfillset(&action.sa_mask);
         for_each_fatal_signal([&](int signal) {
-            ::sigaction(signal, &action, &old_[signal]);
-            if (old_[signal].sa_handler == SIG_IGN) ::sigaction(signal, &old_[signal], nullptr);
+            struct sigaction old;
+            ::sigaction(signal, &action, &old);
+            if (old.sa_handler == SIG_IGN) ::sigaction(signal, &old, nullptr);
+            if (old_) old_[signal] = old;
         });
         ::sigprocmask(SIG_SETMASK, &previous, nullptr);
         struct sigaction ignore {};
@@ -169,9 +157,10 @@ public:
         state.page_size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     }
     ~signal_watch() {
-        for_each_fatal_signal([this](int signal) {
-            if (old_[signal].sa_handler != SIG_IGN) ::sigaction(signal, &old_[signal], nullptr);
-        });
+        if (old_)
+            for_each_fatal_signal([this](int signal) {
+                if (old_[signal].sa_handler != SIG_IGN) ::sigaction(signal, &old_[signal], nullptr);
+            });
         ::sigaction(SIGXFSZ, &old_file_size_, nullptr);
         ::sigaction(SIGBUS, &old_bus_, nullptr);
     }
@@ -179,7 +168,9 @@ public:
     signal_watch& operator=(const signal_watch&) = delete;
 
 private:
-    struct sigaction old_[NSIG];  // by signal number
+    // By signal number, kept only to be put back: on the heap, as 10 KiB of
+    // stack would cost every run pages of their own.
+    std::unique_ptr<struct sigaction[]> old_;
     struct sigaction old_file_size_;
     struct sigaction old_bus_;
 };
@@ -236,6 +227,26 @@ struct file_identity {
                same_time(now.st_ctim, info.st_ctim);
     }
 };
+
+// The file `path` finally names, and what it is (`found`, a file not there
+// as a file that does not exist). Renaming over a symbolic link would
+// replace the link, so the write goes to what it points at instead.
+std::optional<failure> resolve_links(std::string& path, file_identity& found) {
+    for (int hops = 0; hops < 40; ++hops) {
+        found.exists = ::lstat(path.c_str(), &found.info) == 0;
+        if (!found.exists || !S_ISLNK(found.info.st_mode)) return std::nullopt;
+        std::string target(256, '\0');
+        ssize_t length;
+        // A target that fills the buffer may go on: read it again into a larger one.
+        while ((length = ::readlink(path.c_str(), target.data(), target.size())) ==
+               static_cast<ssize_t>(target.size()))
+            target.resize(target.size() * 2);
+        if (length < 0) return cannot(failure_kind::cannot_write, errno);
+        target.resize(static_cast<std::size_t>(length));
+        path = target.starts_with('/') ? std::move(target) : folder_of(path) + target;
+    }
+    return cannot(failure_kind::cannot_write, ELOOP);
+}
 
 // The whole of an existing library, mapped rather than read: a large
 // library is mostly bytes that are kept, and a copy of it in fresh memory
@@ -321,10 +332,13 @@ bool written_line_over(int fd, std::size_t limit) {
     struct stat info;
     if (::fstat(fd, &info) != 0 || static_cast<std::size_t>(info.st_size) < limit) return false;
     const auto size = static_cast<std::size_t>(info.st_size);
-    char block[65536];
+    // Not on the stack, where it would cost every run a page of its own.
+    constexpr std::size_t block_size = 65536;
+    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(block_size);
+    char* const block = buffer.get();
     const auto read_at = [&](std::size_t at, std::size_t length) -> std::size_t {
         const ssize_t n =
-            ::pread(fd, block, std::min(sizeof block, length), static_cast<off_t>(at));
+            ::pread(fd, block, std::min(block_size, length), static_cast<off_t>(at));
         return n > 0 ? static_cast<std::size_t>(n) : 0;
     };
     const std::size_t window = limit / 4;
@@ -404,8 +418,11 @@ public:
         return std::nullopt;
     }
     ~temporary_file() {
+        // Only this thread writes the path: when there is none, the
+        // handler has nothing to be kept in step with.
+        if (state.temporary[0] == '\0') return;
         const blocked guard;
-        if (state.temporary[0] != '\0') ::unlink(state.temporary);
+        ::unlink(state.temporary);
         state.temporary[0] = '\0';
     }
 
@@ -585,23 +602,23 @@ const format_rules& format_rules_for(library_format format) {
 namespace {
 
 std::optional<failure> save(const library_request& request, const symbol& sym) {
-    const signal_watch watch;
+    const signal_watch watch(request.ends_process);
     std::string target = request.path;
-    if (std::optional<failure> unresolved = resolve_links(target)) return unresolved;
+    file_identity found;
+    if (std::optional<failure> unresolved = resolve_links(target, found)) return unresolved;
     new_text text{
         format_rules_for(request.format), sym, {}, {}, kicad_file_version(request.kicad_release)};
-    file_identity old;
     if (!request.add) {
-        old.exists = ::stat(target.c_str(), &old.info) == 0;
-        if (old.exists)
+        if (found.exists)
             if (std::optional<failure> refusal =
-                    cannot_replace(old.info, failure_kind::cannot_write))
+                    cannot_replace(found.info, failure_kind::cannot_write))
                 return refusal;
-        return replace_file(target, text, old, false, request);
+        return replace_file(target, text, found, false, request);
     }
 
     folder_lock lock;
     if (std::optional<failure> unlocked = lock.lock(folder_of(target))) return unlocked;
+    file_identity old;
     library_text existing;
     if (std::optional<failure> refusal = existing.read(target, old)) return refusal;
     if (const std::string_view library = existing.text(); !library.empty()) {

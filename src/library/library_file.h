@@ -24,6 +24,11 @@ struct library_request {
     // The KiCad release asked for (6 to 10), 0 for none: the file version
     // of a new .kicad_sym library, which an existing one must already have.
     int kicad_release = 0;
+    // The process ends once the save returns, so the handlers it gives the
+    // signals that would end the run may stay: with no temporary file left
+    // they end it as it would have ended, and putting each back costs a
+    // system call. Those of SIGXFSZ and SIGBUS go back all the same.
+    bool ends_process = false;
     // Makes a written file, or a folder's entries, last through a crash: 0,
     // or -1 with errno set. A test puts a failing one in its place.
     int (*sync)(int fd) = ::fsync;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
@@ -153,6 +154,43 @@ TEST_F(saving_library, fails_when_the_old_attributes_cannot_be_kept) {
     EXPECT_EQ(entries("."), std::vector<std::string>{"dev.lib"});
 }
 
+// A save that ends the process may leave its handlers of the signals that
+// would end the run; then a signal after it ends the process as it would
+// have ended without them. Either way a signal that was ignored stays
+// ignored, and the file size and bus signals are as they were.
+TEST_F(saving_library, leaves_the_signals_as_they_were_or_as_good) {
+    for (const bool ends_process : {false, true}) {
+        SCOPED_TRACE(ends_process ? "the save ends the process" : "the process goes on");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGHUP, SIG_IGN);
+            // A sanitizer may have handlers of its own in place.
+            const auto handler = [](int signal) {
+                struct sigaction action {};
+                ::sigaction(signal, nullptr, &action);
+                return action.sa_handler;
+            };
+            const auto term = handler(SIGTERM), file_size = handler(SIGXFSZ), bus = handler(SIGBUS);
+            request.ends_process = ends_process;
+            const bool saved = !save("dev.lib");
+            const bool as_before = handler(SIGHUP) == SIG_IGN && handler(SIGXFSZ) == file_size &&
+                                   handler(SIGBUS) == bus;
+            const bool put_back = ends_process || handler(SIGTERM) == term;
+            if (!saved || !as_before || !put_back) ::_exit(1);
+            ::raise(SIGHUP);
+            ::raise(SIGTERM);
+            ::_exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        EXPECT_EQ(read_file("dev.lib"), text);
+        EXPECT_EQ(entries("."), std::vector<std::string>{"dev.lib"});
+    }
+}
+
 class adding_to_a_library : public testing::scratch_folder {};
 
 // A symbolic link stays a link; the file it finally names gets the symbol,
@@ -177,6 +215,15 @@ TEST_F(adding_to_a_library, writes_through_symbolic_links) {
     EXPECT_NE(read_file("libs/output.lib").find("DEF output"), std::string::npos);
     EXPECT_EQ(entries("."),
               (std::vector<std::string>{"libs", "output.lib", "parts.kicad_sym"}));
+
+    // A link to an absolute path longer than a first read of it takes.
+    const fs::path far = fs::absolute(std::string(200, 'f')) / std::string(100, 'g');
+    fs::create_directories(far);
+    fs::create_symlink(far / "far.lib", "far.lib");
+    ASSERT_EQ(run_program({"--quiet", "--name", "far", "a"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink("far.lib"));
+    EXPECT_NE(read_file(far / "far.lib").find("DEF far"), std::string::npos);
+    EXPECT_EQ(entries(far), std::vector<std::string>{"far.lib"});
 }
 
 TEST_F(adding_to_a_library, refuses_a_link_loop_and_leaves_it) {
