@@ -13,17 +13,23 @@ namespace {
 
 constexpr std::size_t block_size = 64 * 1024;
 constexpr std::size_t large_block_size = 256 * 1024;
+// A small library fits the first block whole, which is small enough to come
+// from the heap the program starts with: a larger one took a run two system
+// calls and a page more, to grow the heap and give it back.
+constexpr std::size_t first_block_size = 16 * 1024;
 
 // A save ends with a sync, which waits for the disk to take every byte. Once
 // this many are in the file the disk is set to writing them meanwhile, so
 // that a large library is mostly on it by then. The start is not waited
 // for, nor its errors taken: the sync still sees every one.
-constexpr std::size_t writeback_size = 8 * 1024 * 1024;
+constexpr std::size_t writeback_size = 1024 * 1024;
 
 }  // namespace
 
 text_sink::text_sink(std::FILE* file)
-    : buffer_(std::make_unique_for_overwrite<char[]>(block_size)), size_(block_size), file_(file) {}
+    : buffer_(std::make_unique_for_overwrite<char[]>(first_block_size)),
+      size_(first_block_size),
+      file_(file) {}
 
 void text_sink::make_room(std::size_t needed) {
     std::size_t size = std::max(size_ * 2, used_ + needed);
