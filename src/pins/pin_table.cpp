@@ -304,7 +304,7 @@ public:
 
     // The first of `order` whose number one before it has, as a repeat.
     static std::optional<repeat> first_repeat(std::span<const std::uint32_t> order,
-                                              const std::vector<pin_request>& pins) {
+                                              const large_vector<pin_request>& pins) {
         number_set set(order.size());
         constexpr std::size_t ahead = 16;
         std::array<std::uint32_t, ahead> hashes;
@@ -334,7 +334,7 @@ private:
     // The pin that already has `pin`'s number, its hash `h`, or nothing
     // after taking it in.
     std::optional<std::uint32_t> insert(std::uint32_t pin, std::uint32_t h,
-                                        const std::vector<pin_request>& pins) {
+                                        const large_vector<pin_request>& pins) {
         for (std::size_t at = h;; ++at) {
             std::uint64_t& slot = slots_[at & mask_];
             if (slot == 0) {
@@ -572,7 +572,7 @@ std::optional<failure> table_reader::take_line(const fields& f) {
 // Puts the pins of an all-decimal table in number order: the ones counted
 // by value, then the larger ones, by value: shorter first, then as text.
 // Each line's place in that order goes to `line_order`.
-void in_number_order(std::vector<pin_request>& pins, std::vector<std::uint32_t>& by_value,
+void in_number_order(large_vector<pin_request>& pins, std::vector<std::uint32_t>& by_value,
                      std::vector<std::uint32_t>& others, std::vector<std::uint32_t>& line_order) {
     std::sort(others.begin(), others.end(), [&](std::uint32_t a, std::uint32_t b) {
         const std::string_view x = pins[a].number, y = pins[b].number;

@@ -243,7 +243,7 @@ TEST(block_drawing, stands_a_hidden_pin_on_its_visible_namesake) {
          "A4,VDDA,power_in,yes\nA5,NC,no_connect,yes\n",
          drawn);
     ASSERT_TRUE(drawn.sym);
-    const std::vector<symbol_pin>& pins = drawn.sym->pins;
+    const auto& pins = drawn.sym->pins;
     for (const std::size_t i : {0u, 3u}) {
         EXPECT_FALSE(pins[i].visible) << i;
         EXPECT_EQ(pins[i].type, 'P') << i;
