@@ -6,7 +6,7 @@
 #include "cli/driver.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string_view> args;
+    pinwright::large_vector<std::string_view> args;
     pinwright::reserve_large(args, static_cast<std::size_t>(argc));
     args.assign(argv, argv + argc);
     return pinwright::run(args, {stdout, stderr, stdin}, pinwright::run_scope::whole_process);

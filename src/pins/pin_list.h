@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/memory.h"
 #include "pins/scanner.h"
 #include "symbol/symbol.h"
 
@@ -37,7 +38,7 @@ bool reads_as_nonzero(std::string_view text);
 // Names point into the arguments or into `table`, numbers into `numbers` or
 // `table`.
 struct pin_list {
-    std::vector<pin_request> pins;
+    large_vector<pin_request> pins;
     std::string table;                // a table's bytes
     std::unique_ptr<char[]> numbers;  // the decimal numbers of pins given in order
     // What a vendor's pin file says, which its bytes do not hold as such:

@@ -106,6 +106,7 @@ struct columns {
     std::array<column, column_words.size()> order{column::number, column::name, column::type};
     std::size_t count = 3;
     std::size_t required = 2;  // the fields up to number and name
+    bool alternates = false;   // whether one of them is the alternates column
 };
 
 // ---- Fields
@@ -233,6 +234,7 @@ std::optional<columns> named_columns(const fields& header) {
     const unsigned both =
         1u << static_cast<unsigned>(column::number) | 1u << static_cast<unsigned>(column::name);
     if ((seen & both) != both) return std::nullopt;
+    named.alternates = (seen & 1u << static_cast<unsigned>(column::alternates)) != 0;
     if (named.count == 2) {
         named.order[2] = column::type;
         named.count = 3;
@@ -293,8 +295,9 @@ std::optional<bool> pin_hidden(std::string_view field) {
 // text: open addressing, at most half full. The set is filled once the
 // lines that give them are read, in line order, so the first number found
 // in it already is the one given twice on the earliest line; filled in one
-// go, it fetches the slots of the numbers a few pins ahead while it places
-// one, where a set filled line by line would wait for each slot's memory.
+// go from the hashes taken as the lines were read, it fetches the slots of
+// the numbers a few pins ahead while it places one, where a set filled line
+// by line would wait for each slot's memory.
 class number_set {
 public:
     struct repeat {
@@ -302,22 +305,24 @@ public:
         std::uint32_t first;  // the pin that gave it first
     };
 
-    // The first of `order` whose number one before it has, as a repeat.
+    // FNV-1a.
+    static std::uint32_t hash(std::string_view text) {
+        std::uint64_t h = 0xcbf29ce484222325u;
+        for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+        return static_cast<std::uint32_t>(h ^ h >> 32);
+    }
+
+    // The first of `order` whose number one before it has, as a repeat;
+    // `hashes` holds the hash of each one's number.
     static std::optional<repeat> first_repeat(std::span<const std::uint32_t> order,
-                                              const std::vector<pin_request>& pins) {
+                                              std::span<const std::uint32_t> hashes,
+                                              const large_vector<pin_request>& pins) {
         number_set set(order.size());
         constexpr std::size_t ahead = 16;
-        std::array<std::uint32_t, ahead> hashes;
-        const auto fetch = [&](std::size_t i) {
-            const std::uint32_t h = hash(pins[order[i]].number);
-            hashes[i % ahead] = h;
-            __builtin_prefetch(&set.slots_[h & set.mask_], 1);
-        };
-        for (std::size_t i = 0; i < std::min(ahead, order.size()); ++i) fetch(i);
         for (std::size_t i = 0; i < order.size(); ++i) {
-            const std::uint32_t h = hashes[i % ahead];
-            if (i + ahead < order.size()) fetch(i + ahead);
-            if (const std::optional<std::uint32_t> first = set.insert(order[i], h, pins))
+            if (i + ahead < order.size())
+                __builtin_prefetch(&set.slots_[hashes[i + ahead] & set.mask_], 1);
+            if (const std::optional<std::uint32_t> first = set.insert(order[i], hashes[i], pins))
                 return repeat{order[i], *first};
         }
         return std::nullopt;
@@ -334,7 +339,7 @@ private:
     // The pin that already has `pin`'s number, its hash `h`, or nothing
     // after taking it in.
     std::optional<std::uint32_t> insert(std::uint32_t pin, std::uint32_t h,
-                                        const std::vector<pin_request>& pins) {
+                                        const large_vector<pin_request>& pins) {
         for (std::size_t at = h;; ++at) {
             std::uint64_t& slot = slots_[at & mask_];
             if (slot == 0) {
@@ -346,13 +351,6 @@ private:
             const auto known = static_cast<std::uint32_t>(slot) - 1;
             if (slot >> 32 == h && pins[known].number == pins[pin].number) return known;
         }
-    }
-
-    // FNV-1a.
-    static std::uint32_t hash(std::string_view text) {
-        std::uint64_t h = 0xcbf29ce484222325u;
-        for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
-        return static_cast<std::uint32_t>(h ^ h >> 32);
     }
 
     std::vector<std::uint64_t> slots_;  // its number's hash, then 1 + a pin; 0 for none
@@ -371,8 +369,9 @@ struct table_reader {
     // A number's value beyond the line count can never be a pin of a table
     // numbered 1..N, but must still be caught when given twice; such numbers
     // and the text ones are compared by their text.
-    std::vector<std::uint32_t> by_value;  // 1 + the pin of each decimal up to line_count
-    std::vector<std::uint32_t> others;    // the pins of the other numbers, in line order
+    std::vector<std::uint32_t> by_value;      // 1 + the pin of each decimal up to line_count
+    std::vector<std::uint32_t> others;        // the pins of the other numbers, in line order
+    std::vector<std::uint32_t> other_hashes;  // number_set::hash of each one's number
     bool all_decimal = true;
     std::unordered_map<std::string_view, std::uint16_t> unit_of;
     std::size_t longest = 4;
@@ -391,7 +390,10 @@ struct table_reader {
     std::optional<failure> take_unit(std::string_view text, pin_request& pin);
     std::optional<failure> take_alternate(std::string_view text);
     std::optional<failure> take_alternates(std::string_view text);
-    std::optional<failure> take(column c, std::string_view text, std::uint32_t index);
+    // Inline in take_line, which calls it for each field of each line:
+    // the call cost more than most fields' checks.
+    [[gnu::always_inline]] std::optional<failure> take(column c, std::string_view text,
+                                                       std::uint32_t index);
     std::optional<failure> take_line(const fields& f);
     failure given_twice(std::uint32_t pin, std::uint32_t first) const;
     std::optional<failure> first_refusal(std::optional<failure> refused) const;
@@ -400,13 +402,16 @@ struct table_reader {
 };
 
 std::optional<failure> table_reader::take_number(std::string_view text, std::uint32_t pin) {
-    if (!is_pin_number(text)) return refuse("not a pin number: " + quoted(text));
-    const std::uint64_t value = decimal_value(text);
+    // A decimal of up to 16 digits is a pin number; only other text needs
+    // the check.
+    const std::uint64_t value = text.size() > 16 ? 0 : decimal_value(text);
+    if (value == 0 && !is_pin_number(text)) return refuse("not a pin number: " + quoted(text));
     if (value == 0) all_decimal = false;
     // These are held to each other once the lines are read, or a line
     // refused: see first_refusal().
     if (value == 0 || value > line_count) {
         others.push_back(pin);
+        other_hashes.push_back(number_set::hash(text));
         return std::nullopt;
     }
     std::uint32_t& first = by_value[static_cast<std::size_t>(value)];
@@ -426,7 +431,7 @@ failure table_reader::given_twice(std::uint32_t pin, std::uint32_t first) const 
 // end when nothing refused them: a number not counted by value given twice
 // on the way comes first.
 std::optional<failure> table_reader::first_refusal(std::optional<failure> refused) const {
-    if (const auto repeat = number_set::first_repeat(others, list.pins))
+    if (const auto repeat = number_set::first_repeat(others, other_hashes, list.pins))
         return given_twice(repeat->pin, repeat->first);
     return refused;
 }
@@ -499,7 +504,8 @@ std::optional<failure> table_reader::take_alternates(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<failure> table_reader::take(column c, std::string_view text, std::uint32_t index) {
+inline std::optional<failure> table_reader::take(column c, std::string_view text,
+                                                 std::uint32_t index) {
     pin_request& pin = list.pins[index];
     switch (c) {
         case column::number:
@@ -556,7 +562,7 @@ std::optional<failure> table_reader::take_line(const fields& f) {
     list.pins.emplace_back().line = static_cast<std::uint32_t>(line);
     own_name = {};
     own_shape = pin_shape::line;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; table.alternates && i < count; ++i) {
         if (table.order[i] == column::name) own_name = f.field[i];
         if (table.order[i] == column::shape && !f.field[i].empty())
             own_shape = shape_named(f.field[i]).value_or(pin_shape::line);
@@ -572,7 +578,7 @@ std::optional<failure> table_reader::take_line(const fields& f) {
 // Puts the pins of an all-decimal table in number order: the ones counted
 // by value, then the larger ones, by value: shorter first, then as text.
 // Each line's place in that order goes to `line_order`.
-void in_number_order(std::vector<pin_request>& pins, std::vector<std::uint32_t>& by_value,
+void in_number_order(large_vector<pin_request>& pins, std::vector<std::uint32_t>& by_value,
                      std::vector<std::uint32_t>& others, std::vector<std::uint32_t>& line_order) {
     std::sort(others.begin(), others.end(), [&](std::uint32_t a, std::uint32_t b) {
         const std::string_view x = pins[a].number, y = pins[b].number;
@@ -658,10 +664,11 @@ std::optional<failure> table_reader::read_lines(std::string_view text) {
 
 bool is_pin_number(std::string_view text) {
     if (text.empty() || text.size() > 16) return false;
-    return std::none_of(text.begin(), text.end(), [](char c) {
+    for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        return byte <= ' ' || byte == 0x7F || c == '"';
-    });
+        if (byte <= ' ' || byte == 0x7F || c == '"') return false;
+    }
+    return true;
 }
 
 std::uint64_t decimal_value(std::string_view number) {
@@ -682,8 +689,8 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     // table numbered 1..N. The count leaves out lines that begin with white
     // space, whose numbers then go by their text, to the same order.
     const std::size_t line_count = count_pin_lines(text);
-    table_reader table{file, by_function, list, line_count, {}, {}, {},
-                       true, {},          4,    0,          {}, {}, pin_shape::line};
+    table_reader table{file, by_function, list, line_count,     {}, {}, {}, {}, true, {}, 4,
+                       0,    {},          {},   pin_shape::line};
     reserve_large(table.by_value, table.line_count + 1);
     table.by_value.assign(table.line_count + 1, 0);
     reserve_large(list.pins, table.line_count);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/memory.h"
 #include "symbol/geometry.h"
 #include "symbol/pin_types.h"
 
@@ -120,7 +121,7 @@ struct symbol {
     std::vector<symbol_unit> units;
     // In the order the request gives them: their numbers' order, or a
     // table's line order where its numbers are not all decimal.
-    std::vector<symbol_pin> pins;
+    large_vector<symbol_pin> pins;
     // The pins' alternates, each pin's a run of them, with the pin's own type
     // where the request gave none.
     std::vector<pin_alternate> alternates;
