@@ -60,9 +60,6 @@ struct pin_list {
     // The first line of a table that gives a pin alternates, 0 for none or
     // a file of no lines.
     std::size_t alternates_line = 0;
-    // A table's pins in the order of its lines, as places in `pins`; empty
-    // when that is the order of `pins`.
-    std::vector<std::uint32_t> line_order;
 };
 
 // Puts a pin's alternates in the order KiCad keeps them, by the name it

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <string_view>
 #include <vector>
 
@@ -102,6 +103,17 @@ bool uses(column c, const pin_list& list) {
     });
 }
 
+// The pins in the order of the table's lines: theirs, but where a table of
+// decimal numbers put them in number order.
+std::vector<std::uint32_t> in_line_order(const pin_list& list) {
+    std::vector<std::uint32_t> order(list.pins.size());
+    std::iota(order.begin(), order.end(), 0u);
+    if (!std::is_sorted(list.lines.begin(), list.lines.end()))
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return list.lines[a] < list.lines[b]; });
+    return order;
+}
+
 }  // namespace
 
 std::string pin_table_text(const pin_list& list) {
@@ -113,8 +125,7 @@ std::string pin_table_text(const pin_list& list) {
         used.push_back(static_cast<column>(c));
     }
     out += '\n';
-    for (std::size_t k = 0; k < list.pins.size(); ++k) {
-        const std::size_t pin = list.line_order.empty() ? k : list.line_order[k];
+    for (const std::uint32_t pin : in_line_order(list)) {
         for (std::size_t i = 0; i < used.size(); ++i) {
             if (i > 0) out += ',';
             put_field(out, field_text(used[i], list, pin), i == 0);
