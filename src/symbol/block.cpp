@@ -204,21 +204,24 @@ place place_of(std::string_view name, char type) {
 }
 
 // A pin to place: its group and its place in it, its edge and the part
-// of the edge.
+// of the edge. Sixteen bytes, as a unit may hold a million: the pin's
+// number in its group is kept only as far as 32 bits hold it, and the
+// rest of its name not at all, as few pins need them to be ordered.
 struct entry {
     std::uint32_t pin;
-    std::uint32_t group;  // into unit_groups::all
-    std::uint64_t number;
-    std::string_view rest;
+    std::uint32_t group;   // into unit_groups::all
+    std::uint32_t number;  // saturated at UINT32_MAX
     place where;
     part in;
+    bool more;  // a name that goes on past its number, or a number past 32 bits
 };
 
-int in_group_order(const entry& a, const entry& b) {
+// Two pins of one group: by number, and where the entries cannot tell, by
+// the whole of their names' groups.
+int in_group_order(const entry& a, const entry& b, const symbol_request& request) {
     if (a.number != b.number) return a.number < b.number ? -1 : 1;
-    if (a.rest.empty() && b.rest.empty()) return 0;
-    return compare_in_group({group_kind::numbered, {}, a.number, a.rest},
-                            {group_kind::numbered, {}, b.number, b.rest});
+    if (!a.more && !b.more) return 0;
+    return compare_in_group(group_of(request.pins[a.pin].name), group_of(request.pins[b.pin].name));
 }
 
 // The unit's groups, each with its place in group order: numbered groups
@@ -375,7 +378,6 @@ struct unit_pins {
     std::vector<std::uint32_t> on_side;  // pins of each group on a side
     std::string upper;
     std::vector<sort_key> keys, spare;  // for sort_on_edges
-    std::vector<entry> sorted;          // the entries in edge order
     unit_plan plan;                     // drawn here, then copied at its size
 
     void clear(std::size_t pins) {
@@ -385,7 +387,6 @@ struct unit_pins {
         entries.clear();
         reserve_large(entries, pins);
         reserve_large(keys, pins);
-        reserve_large(sorted, pins);
         groups.all.clear();
         ids.reset(pins);
         first.reset(pins);
@@ -403,7 +404,9 @@ struct unit_pins {
             next);
         if (id == next) groups.all.push_back({g});
         ++groups.all[id].pins;
-        entries.push_back({pin, id, g.number, g.rest, where, in});
+        const auto number =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(g.number, UINT32_MAX));
+        entries.push_back({pin, id, number, where, in, !g.rest.empty() || number == UINT32_MAX});
     }
 };
 
@@ -421,42 +424,48 @@ std::uint64_t edge_order(const entry& e, const unit_groups& groups, const symbol
     if (e.in == part::table) return key | request.pins[e.pin].line;
     std::uint64_t rank = groups.all[e.group].rank & rank_mask;
     if (e.where == place::left && e.in == part::grouped) rank = rank_mask - rank;
-    return key | rank << 32 | std::min<std::uint64_t>(e.number, 0xFFFFFFFFu);
+    return key | rank << 32 | e.number;
 }
 
-bool needs_group_order(const entry& e) {
-    return e.in != part::table && (!e.rest.empty() || e.number >= 0xFFFFFFFFu);
-}
+bool needs_group_order(const entry& e) { return e.in != part::table && e.more; }
 
-// The entries the keys name, each key holding its edge_order, into `sorted`
-// in that order: the keys sort by it and by their index, which is the pins'
-// own order, as the entries stand in it. Ties of the order that the pins'
-// order alone cannot settle are sorted again in full, keys and entries.
-void sort_on_edges(std::span<const entry> entries, std::vector<sort_key>& keys,
-                   std::vector<sort_key>& spare, std::vector<entry>& sorted) {
+// Entries in the order of sorted keys, read through them: a unit of many
+// pins is not copied once more.
+struct in_order {
+    std::span<const entry> entries;
+    std::span<const sort_key> keys;
+    std::size_t size() const { return keys.size(); }
+    const entry& operator[](std::size_t k) const { return entries[keys[k].at]; }
+    in_order part(std::size_t begin, std::size_t end) const {
+        return {entries, keys.subspan(begin, end - begin)};
+    }
+};
+
+// Sorts the keys, each holding the edge_order of the entry it names, by it
+// and by their index, which is the pins' own order, as the entries stand in
+// it. Ties of the order that the pins' order alone cannot settle are sorted
+// again in full.
+in_order sort_on_edges(std::span<const entry> entries, std::vector<sort_key>& keys,
+                       std::vector<sort_key>& spare, const symbol_request& request) {
     sort_keys(keys, spare);
-    sorted.clear();
-    for (const sort_key& k : keys) sorted.push_back(entries[k.at]);
     const auto in_full = [&](const sort_key& a, const sort_key& b) {
-        const int c = in_group_order(entries[a.at], entries[b.at]);
+        const int c = in_group_order(entries[a.at], entries[b.at], request);
         return c != 0 ? c < 0 : a.at < b.at;
     };
     for (std::size_t begin = 0; begin < keys.size();) {
         std::size_t end = begin + 1;
-        bool full = needs_group_order(sorted[begin]);
+        bool full = needs_group_order(entries[keys[begin].at]);
         for (; end < keys.size() && keys[end].key == keys[begin].key; ++end)
-            full = full || needs_group_order(sorted[end]);
-        if (full && end - begin > 1) {
-            std::sort(keys.begin() + begin, keys.begin() + end, in_full);
-            for (std::size_t k = begin; k < end; ++k) sorted[k] = entries[keys[k].at];
-        }
+            full = full || needs_group_order(entries[keys[end].at]);
+        if (full && end - begin > 1) std::sort(keys.begin() + begin, keys.begin() + end, in_full);
         begin = end;
     }
+    return {entries, keys};
 }
 
 // One empty place between the parts of an edge, and between two groups of
 // two or more pins.
-void fill_row(std::span<const entry> on_edge, std::vector<std::uint32_t>& row) {
+void fill_row(in_order on_edge, std::vector<std::uint32_t>& row) {
     std::size_t previous_run = 0;
     for (std::size_t begin = 0; begin < on_edge.size();) {
         const entry& first = on_edge[begin];
@@ -484,8 +493,8 @@ std::size_t places(std::size_t pins) { return pins + (pins >= 2 ? 1 : 0); }
 // side. Groups stay whole, but for one larger than half of all the side
 // places, which is cut where its pins' names change. The edges come out
 // nearest in places; a tie gives the second side the more.
-std::size_t cut(std::span<const run> runs, std::span<const entry> shared, std::size_t first,
-                std::size_t second) {
+std::size_t cut(std::span<const run> runs, in_order shared, std::size_t first, std::size_t second,
+                const symbol_request& request) {
     std::size_t total = first + second;
     for (const run& r : runs) total += places(r.size());
     std::size_t before = 0, after = total - first - second;
@@ -499,7 +508,7 @@ std::size_t cut(std::span<const run> runs, std::span<const entry> shared, std::s
         consider(r.begin, first + before, second + after + places(r.size()));
         if (2 * r.size() > total)
             for (std::size_t m = 1; m < r.size(); ++m)
-                if (in_group_order(shared[r.begin + m - 1], shared[r.begin + m]) != 0)
+                if (in_group_order(shared[r.begin + m - 1], shared[r.begin + m], request) != 0)
                     consider(r.begin + m, first + before + places(m),
                              second + after + places(r.size() - m));
         before += places(r.size());
@@ -535,8 +544,7 @@ void share(unit_pins& unit, const symbol_request& request) {
         if (const entry& e = unit.entries[i]; e.where == place::shared)
             unit.keys.push_back({edge_order(e, groups, request), i});
     if (unit.keys.empty()) return;
-    sort_on_edges(unit.entries, unit.keys, unit.spare, unit.sorted);
-    const std::span<const entry> shared = unit.sorted;
+    const in_order shared = sort_on_edges(unit.entries, unit.keys, unit.spare, request);
     for (std::size_t begin = 0; begin < shared.size();) {
         std::size_t end = begin + 1;
         while (end < shared.size() && shared[end].group == shared[begin].group) ++end;
@@ -566,7 +574,8 @@ void share(unit_pins& unit, const symbol_request& request) {
     const std::span<const run> rest = std::span<const run>(runs).subspan(ports);
     const bool banks_left =
         !rest.empty() && groups.all[shared[rest[0].begin].group].first.kind == group_kind::bank;
-    const std::size_t at = cut(rest, shared, banks_left ? left : right, banks_left ? right : left);
+    const std::size_t at =
+        cut(rest, shared, banks_left ? left : right, banks_left ? right : left, request);
     const place first = banks_left ? place::left : place::right;
     const place second = banks_left ? place::right : place::left;
     for (std::size_t k = 0; k < shared.size(); ++k)
@@ -688,14 +697,12 @@ void arrange_unit(symbol& sym, const symbol_request& request, std::optional<firs
     unit.keys.clear();
     for (std::uint32_t i = 0; i < unit.entries.size(); ++i)
         unit.keys.push_back({edge_order(unit.entries[i], unit.groups, request), i});
-    sort_on_edges(unit.entries, unit.keys, unit.spare, unit.sorted);
-    const std::vector<entry>& sorted = unit.sorted;
+    const in_order sorted = sort_on_edges(unit.entries, unit.keys, unit.spare, request);
     for (std::size_t begin = 0; begin < sorted.size();) {
         const place where = sorted[begin].where;
         std::size_t end = begin + 1;
         while (end < sorted.size() && sorted[end].where == where) ++end;
-        fill_row(std::span(sorted).subspan(begin, end - begin),
-                 plan.rows[static_cast<std::size_t>(where)]);
+        fill_row(sorted.part(begin, end), plan.rows[static_cast<std::size_t>(where)]);
         begin = end;
     }
 }

@@ -141,6 +141,11 @@ std::vector<drawing_case> drawing_cases() {
     cases.push_back({"names_past_their_number",
                      "1,D1B,output\n2,D1A,output\n3,D2,output\n4,D1,output\n5,D1B,output\n",
                      "R:D1 D1A D1B D1B D2"});
+    // Numbers too large for the order's 32 bits still stand by number.
+    cases.push_back({"numbers_past_32_bits",
+                     "1,D4294967297,output\n2,D4294967296,output\n3,D4294967295,output\n"
+                     "4,D4294967294,output\n5,D1B,output\n",
+                     "R:D1B D4294967294 D4294967295 D4294967296 D4294967297"});
     // Ball numbers never stack.
     cases.push_back({"balls", "A1,VCC,power_in\nA2,VCC,power_in\nB1,IN,input\nB2,GND,power_in\n",
                      "L:IN T:VCC VCC B:GND"});
