@@ -378,7 +378,7 @@ struct unit_pins {
     std::vector<std::uint32_t> on_side;  // pins of each group on a side
     std::string upper;
     std::vector<sort_key> keys, spare;  // for sort_on_edges
-    unit_plan plan;                     // drawn here, then copied at its size
+    unit_plan plan;                     // of the unit being drawn
 
     void clear(std::size_t pins) {
         for (std::vector<std::uint32_t>& row : plan.rows) row.clear();
@@ -709,7 +709,7 @@ void arrange_unit(symbol& sym, const symbol_request& request, std::optional<firs
 }
 
 // Each unit is a block of its own, with its own grouping and stacking.
-void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>& plans) {
+void arrange(symbol& sym, const symbol_request& request, unit_drawer& drawer) {
     const std::size_t units = std::max<std::size_t>(1, request.unit_names.size());
     // The pins unit by unit, each unit's in the symbol's order, in one block
     // rather than thousands of growing ones: unit k's from starts[k].
@@ -721,15 +721,12 @@ void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>&
     for (std::uint32_t i = 0; i < sym.pins.size(); ++i)
         by_unit[next[request.pins[i].unit - 1u]++] = i;
     std::optional<first_of_name> visible;
-    plans.resize(units);
     unit_pins unit;
     for (std::size_t k = 0; k < units; ++k) {
         arrange_unit(sym, request, visible,
                      std::span(by_unit).subspan(starts[k], starts[k + 1] - starts[k]), unit,
                      unit.plan);
-        // A copy takes each list at its size in one allocation, where
-        // growing it takes several; a symbol keeps every unit's plan.
-        plans[k] = unit.plan;
+        if (!drawer.draw(sym, unit.plan)) return;
     }
 }
 

@@ -29,11 +29,12 @@ void place_pin(const body_geometry& body, std::int64_t i, pin_placement& at) {
 
 // Down the left edge, then up the right one, which takes the extra pin of an
 // odd count.
-void arrange(symbol& sym, const symbol_request&, std::vector<unit_plan>& plans) {
+void arrange(symbol& sym, const symbol_request&, unit_drawer& drawer) {
     const std::uint32_t n = static_cast<std::uint32_t>(sym.pins.size());
-    unit_plan& plan = plans.emplace_back();
+    unit_plan plan;
     for (std::uint32_t i = 0; i < n / 2; ++i) plan.rows[left_edge].push_back(i);
     for (std::uint32_t i = n; i > n / 2; --i) plan.rows[right_edge].push_back(i - 1);
+    drawer.draw(sym, plan);
 }
 
 }  // namespace

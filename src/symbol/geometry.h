@@ -12,7 +12,7 @@ namespace pinwright {
 
 struct symbol;
 struct symbol_request;
-struct unit_plan;
+struct unit_drawer;
 
 // The values match the numbers the help text and users know the layouts by.
 enum class symbol_layout { DIL = 0, QUAD = 1, LINE = 2, BLOCK = 3 };
@@ -58,13 +58,15 @@ struct raw_size {
 // place_pin fills `at` for pin i (1..pins) instead of returning it: GCC
 // returns this small struct through a stack round trip that stalls, and it
 // runs once for every pin.
-// `arrange` puts the pins on the edges of the --klc geometry (klc.h), one
-// plan for each unit; a layout without `place_pin` only has that geometry.
+// `arrange` puts the pins on the edges of the --klc geometry (klc.h), unit
+// by unit, handing each unit's plan to `drawer` as soon as it is made and
+// stopping when that refuses it; a layout without `place_pin` only has
+// that geometry.
 struct layout_rules {
     raw_size (*size)(std::int64_t pins, std::int64_t max_name_strlen);
     field_positions (*fields)(const body_geometry& body);
     void (*place_pin)(const body_geometry& body, std::int64_t i, pin_placement& at);
-    void (*arrange)(symbol& sym, const symbol_request& request, std::vector<unit_plan>& plans);
+    void (*arrange)(symbol& sym, const symbol_request& request, unit_drawer& drawer);
     // How many characters wide a pin name is drawn, in that geometry.
     std::int64_t (*name_width)(std::string_view name);
 };

@@ -178,19 +178,10 @@ symbol_field field_at(std::int64_t x, std::int64_t y, char justify, bool visible
 // aside to the pins standing on that edge. KiCad keeps one set of fields,
 // with the first unit, and draws it with every unit, so it keeps clear of
 // the tallest body and of the top and bottom pins of all.
-void place_fields(const std::vector<unit_plan>& plans, std::int64_t top, symbol& sym) {
-    std::optional<std::int32_t> leftmost_top;
-    std::optional<std::int32_t> rightmost_bottom;
-    for (const unit_plan& plan : plans) {
-        for (const std::uint32_t i : plan.rows[top_edge])
-            if (i != gap)
-                leftmost_top = std::min(leftmost_top.value_or(sym.pins[i].at.x), sym.pins[i].at.x);
-        for (const std::uint32_t i : plan.rows[bottom_edge])
-            if (i != gap)
-                rightmost_bottom =
-                    std::max(rightmost_bottom.value_or(sym.pins[i].at.x), sym.pins[i].at.x);
-    }
-
+void place_fields(const unit_drawer& units, symbol& sym) {
+    const std::optional<std::int32_t> leftmost_top = units.leftmost_top;
+    const std::optional<std::int32_t> rightmost_bottom = units.rightmost_bottom;
+    const std::int64_t top = units.top;
     const std::int64_t x = leftmost_top ? *leftmost_top - grid : 0;
     const char justify = leftmost_top ? 'R' : 'C';
     sym.reference = field_at(x, top + reference_rise, justify, true);
@@ -202,6 +193,28 @@ void place_fields(const std::vector<unit_plan>& plans, std::int64_t top, symbol&
 }
 
 }  // namespace
+
+bool unit_drawer::draw(symbol& sym, const unit_plan& plan) {
+    const std::optional<unit_frame> frame = size_unit(plan, sym, length, name_width);
+    if (!frame) {
+        refused = true;
+        return false;
+    }
+    place_rows(plan, *frame, length, sym);
+    const std::int32_t w = coord(frame->half_width), h = coord(frame->half_height);
+    const std::size_t k = sym.units.size();
+    const std::string_view name = k < request.unit_names.size() ? request.unit_names[k] : "";
+    sym.units.push_back({{{-w, -h}, {w, h}}, name});
+    top = std::max(top, frame->half_height);
+    for (const std::uint32_t i : plan.rows[top_edge])
+        if (i != gap)
+            leftmost_top = std::min(leftmost_top.value_or(sym.pins[i].at.x), sym.pins[i].at.x);
+    for (const std::uint32_t i : plan.rows[bottom_edge])
+        if (i != gap)
+            rightmost_bottom =
+                std::max(rightmost_bottom.value_or(sym.pins[i].at.x), sym.pins[i].at.x);
+    return true;
+}
 
 std::int64_t name_characters(std::string_view name) {
     return code_points(name) - static_cast<std::int64_t>(std::count(name.begin(), name.end(), '~'));
@@ -232,22 +245,11 @@ std::optional<failure> draw_klc(const symbol_request& request, const layout_rule
         pin.visible = !given.hidden;
     }
 
-    std::vector<unit_plan> plans;
-    rules.arrange(result, request, plans);
-    const std::int32_t length = pin_length_for(result);
-    result.pin_length = length;
-    std::int64_t top = 0;
-    for (std::size_t k = 0; k < plans.size(); ++k) {
-        const std::optional<unit_frame> frame =
-            size_unit(plans[k], result, length, rules.name_width);
-        if (!frame) return beyond_reach();
-        place_rows(plans[k], *frame, length, result);
-        const std::int32_t w = coord(frame->half_width), h = coord(frame->half_height);
-        const std::string_view name = k < request.unit_names.size() ? request.unit_names[k] : "";
-        result.units.push_back({{{-w, -h}, {w, h}}, name});
-        top = std::max(top, frame->half_height);
-    }
-    place_fields(plans, top, result);
+    result.pin_length = pin_length_for(result);
+    unit_drawer units{request, rules.name_width, result.pin_length, 0, {}, {}, false};
+    rules.arrange(result, request, units);
+    if (units.refused) return beyond_reach();
+    place_fields(units, result);
     return std::nullopt;
 }
 

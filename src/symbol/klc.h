@@ -33,6 +33,23 @@ struct unit_plan {
     bool square = false;
 };
 
+// Draws the units of the geometry one by one as a layout arranges them, so
+// that only one unit's plan is kept at a time: its body, its pins' places,
+// and the extremes of the pins that the fields keep clear of.
+struct unit_drawer {
+    const symbol_request& request;
+    std::int64_t (*name_width)(std::string_view name);
+    std::int64_t length;                       // of every pin
+    std::int64_t top = 0;                      // the tallest body's half height
+    std::optional<std::int32_t> leftmost_top;  // x of the leftmost pin on a top edge
+    std::optional<std::int32_t> rightmost_bottom;
+    bool refused = false;
+
+    // Draws the next unit; false, with `refused` set, when a coordinate
+    // would go beyond what KiCad holds.
+    bool draw(symbol& sym, const unit_plan& plan);
+};
+
 // How long the counting rule makes a name, in characters: UTF-8 characters,
 // with the command line's overbar marker "~" counting nothing.
 std::int64_t name_characters(std::string_view name);

@@ -18,9 +18,10 @@ void place_pin(const body_geometry& body, std::int64_t i, pin_placement& at) {
     at = {coord(100 * i - 50 * n - 50), -body.body_height / 2 - body.pin_length, 'U'};
 }
 
-void arrange(symbol& sym, const symbol_request&, std::vector<unit_plan>& plans) {
-    unit_plan& plan = plans.emplace_back();
+void arrange(symbol& sym, const symbol_request&, unit_drawer& drawer) {
+    unit_plan plan;
     for (std::uint32_t i = 0; i < sym.pins.size(); ++i) plan.rows[bottom_edge].push_back(i);
+    drawer.draw(sym, plan);
 }
 
 }  // namespace

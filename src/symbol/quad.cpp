@@ -36,15 +36,16 @@ void place_pin(const body_geometry& body, std::int64_t i, pin_placement& at) {
         at = {coord(e - 100 * (i - t) + 50), po, 'D'};
 }
 
-void arrange(symbol& sym, const symbol_request&, std::vector<unit_plan>& plans) {
+void arrange(symbol& sym, const symbol_request&, unit_drawer& drawer) {
     const std::uint32_t n = static_cast<std::uint32_t>(sym.pins.size());
     const std::uint32_t q = n / 4, h = n / 2, t = (3 * n) / 4;
-    unit_plan& plan = plans.emplace_back();
+    unit_plan plan;
     plan.square = true;
     for (std::uint32_t i = 0; i < q; ++i) plan.rows[left_edge].push_back(i);
     for (std::uint32_t i = q; i < h; ++i) plan.rows[bottom_edge].push_back(i);
     for (std::uint32_t i = t; i > h; --i) plan.rows[right_edge].push_back(i - 1);
     for (std::uint32_t i = n; i > t; --i) plan.rows[top_edge].push_back(i - 1);
+    drawer.draw(sym, plan);
 }
 
 }  // namespace
