@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -716,16 +717,31 @@ void arrange(symbol& sym, const symbol_request& request, unit_drawer& drawer) {
     std::vector<std::uint32_t> starts(units + 1, 0);
     for (const pin_request& pin : request.pins) ++starts[pin.unit];
     for (std::size_t k = 1; k <= units; ++k) starts[k] += starts[k - 1];
-    std::vector<std::uint32_t> by_unit(sym.pins.size());
-    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-    for (std::uint32_t i = 0; i < sym.pins.size(); ++i)
-        by_unit[next[request.pins[i].unit - 1u]++] = i;
+    // Where the pins come unit by unit, as most tables give them, unit k's
+    // are the pins from starts[k] on, and only one unit's list is made at a
+    // time: a list of all of them would be 4 bytes a pin at the peak.
+    const bool in_units =
+        std::is_sorted(request.pins.begin(), request.pins.end(),
+                       [](const pin_request& a, const pin_request& b) { return a.unit < b.unit; });
+    std::vector<std::uint32_t> by_unit(in_units ? 0 : sym.pins.size());
+    if (!in_units) {
+        std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+        for (std::uint32_t i = 0; i < sym.pins.size(); ++i)
+            by_unit[next[request.pins[i].unit - 1u]++] = i;
+    }
+    std::vector<std::uint32_t> one_unit;
     std::optional<first_of_name> visible;
     unit_pins unit;
     for (std::size_t k = 0; k < units; ++k) {
-        arrange_unit(sym, request, visible,
-                     std::span(by_unit).subspan(starts[k], starts[k + 1] - starts[k]), unit,
-                     unit.plan);
+        const std::uint32_t first = starts[k], count = starts[k + 1] - starts[k];
+        if (in_units) {
+            one_unit.resize(count);
+            std::iota(one_unit.begin(), one_unit.end(), first);
+        }
+        const std::span<const std::uint32_t> pins =
+            in_units ? std::span<const std::uint32_t>(one_unit)
+                     : std::span<const std::uint32_t>(by_unit).subspan(first, count);
+        arrange_unit(sym, request, visible, pins, unit, unit.plan);
         if (!drawer.draw(sym, unit.plan)) return;
     }
 }

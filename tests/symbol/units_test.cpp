@@ -4,6 +4,7 @@
 // with the first unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -101,6 +102,65 @@ INSTANTIATE_TEST_SUITE_P(
         std::string name(info.param.file.substr(info.param.file.rfind('/') + 1));
         return name.substr(0, name.find('.'));
     });
+
+// Each pin of a unit, in the symbol's order, as "x,y,orientation,type,visible".
+std::vector<std::string> drawn_pins(const symbol& sym, std::uint16_t unit) {
+    std::vector<std::string> pins;
+    for (std::size_t i = 0; i < sym.pins.size(); ++i) {
+        if (sym.requested[i].unit != unit) continue;
+        const symbol_pin& pin = sym.pins[i];
+        pins.push_back(std::to_string(pin.at.x) + ',' + std::to_string(pin.at.y) + ',' +
+                       pin.orientation + ',' + pin.type + (pin.visible ? ",shown" : ",hidden"));
+    }
+    return pins;
+}
+
+bool unit_by_unit(const pin_list& list) {
+    return std::is_sorted(list.pins.begin(), list.pins.end(),
+                          [](const pin_request& a, const pin_request& b) { return a.unit < b.unit; });
+}
+
+// BLOCK takes the pins of a table that gives them unit by unit as runs of
+// the symbol's pins, and those of one whose units interleave through a list
+// of each unit's: the same units of the same pins, each unit's in the same
+// order, come out alike either way. Decimal numbers go in number order, so
+// the pins given unit by unit are numbered again; text ones keep theirs.
+TEST(units, are_drawn_alike_given_unit_by_unit_or_interleaved) {
+    for (const std::string part : {"stm32f407vgt", "xc7a35t_csg324"}) {
+        SCOPED_TRACE(part);
+        drawn_table interleaved;
+        draw(read_file(PINWRIGHT_SOURCE_DIR "/tests/data/parts/" + part + ".csv"), interleaved);
+        ASSERT_TRUE(interleaved.sym);
+        const pin_list& list = interleaved.list;
+        ASSERT_FALSE(unit_by_unit(list));
+        const bool decimal = std::all_of(list.pins.begin(), list.pins.end(), [](const pin_request& pin) {
+            return decimal_value(pin.number) != 0;
+        });
+        std::string table = "number,name,type,unit\n";
+        int number = 0;
+        for (std::uint16_t unit = 1; unit <= list.units.size(); ++unit)
+            for (const pin_request& pin : list.pins)
+                if (pin.unit == unit)
+                    table += (decimal ? std::to_string(++number) : std::string(pin.number)) + ',' +
+                             std::string(pin.name) + ',' + std::string(type_word(pin.type)) + ',' +
+                             std::string(list.units[unit - 1u]) + '\n';
+        drawn_table grouped;
+        draw(table, grouped);
+        ASSERT_TRUE(grouped.sym);
+        ASSERT_TRUE(unit_by_unit(grouped.list));
+        ASSERT_EQ(grouped.list.units, list.units);
+        for (std::uint16_t unit = 1; unit <= list.units.size(); ++unit) {
+            EXPECT_EQ(drawn_pins(*grouped.sym, unit), drawn_pins(*interleaved.sym, unit)) << unit;
+            const rectangle& a = grouped.sym->units[unit - 1u].body;
+            const rectangle& b = interleaved.sym->units[unit - 1u].body;
+            EXPECT_TRUE(a.start.x == b.start.x && a.start.y == b.start.y && a.end.x == b.end.x &&
+                        a.end.y == b.end.y)
+                << unit;
+        }
+        EXPECT_EQ(grouped.sym->reference.at.x, interleaved.sym->reference.at.x);
+        EXPECT_EQ(grouped.sym->footprint.at.x, interleaved.sym->footprint.at.x);
+    }
+}
 
 TEST(units, each_group_and_stack_by_themselves) {
     drawn_table drawn;
