@@ -305,10 +305,30 @@ public:
         std::uint32_t first;  // the pin that gave it first
     };
 
-    // FNV-1a.
+    // A number of at most 16 bytes, as every pin number is, read as two
+    // words that overlap where it is shorter, then mixed as splitmix64
+    // mixes: hashed a byte at a time, each multiply waited on the one
+    // before. Texts that hash alike are told apart by their bytes.
     static std::uint32_t hash(std::string_view text) {
-        std::uint64_t h = 0xcbf29ce484222325u;
-        for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+        const std::size_t n = text.size();
+        std::uint64_t first = 0, last = 0;
+        if (n >= 8) {
+            std::memcpy(&first, text.data(), 8);
+            std::memcpy(&last, text.data() + n - 8, 8);
+        } else if (n >= 4) {
+            std::uint32_t low = 0, high = 0;
+            std::memcpy(&low, text.data(), 4);
+            std::memcpy(&high, text.data() + n - 4, 4);
+            first = low;
+            last = high;
+        } else if (n > 0) {
+            const auto byte = [&](std::size_t i) {
+                return std::uint64_t{static_cast<unsigned char>(text[i])};
+            };
+            first = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+        }
+        std::uint64_t h = (first ^ n << 56) * 0xBF58476D1CE4E5B9u ^ last;
+        h = (h ^ h >> 31) * 0x94D049BB133111EBu;
         return static_cast<std::uint32_t>(h ^ h >> 32);
     }
 
