@@ -427,6 +427,12 @@ std::optional<failure> table_reader::take_number(std::string_view text, std::uin
     // These are held to each other once the lines are read, or a line
     // refused: see first_refusal().
     if (value == 0 || value > line_count) {
+        // A table whose first number goes by its text mostly numbers its
+        // pins so: room for every line at once, not grown to that size.
+        if (pin == 0) {
+            reserve_large(others, line_count);
+            reserve_large(other_hashes, line_count);
+        }
         others.push_back(pin);
         other_hashes.push_back(number_set::hash(text));
         return std::nullopt;
