@@ -619,7 +619,7 @@ void alternates_in_order(std::span<const std::uint32_t> from, pin_list& list) {
 // Puts the pins of an all-decimal table in number order, their lines and
 // alternates with them: the ones counted by value, then the larger ones, by
 // value: shorter first, then as text. Each line's place in that order goes
-// to `line_order`.
+// to `line_order`, which stays empty where it is the lines' own order.
 void in_number_order(pin_list& list, std::vector<std::uint32_t>& by_value,
                      std::vector<std::uint32_t>& others) {
     large_vector<pin_request>& pins = list.pins;
@@ -632,6 +632,10 @@ void in_number_order(pin_list& list, std::vector<std::uint32_t>& by_value,
         if (by_value[value] != 0) by_value[ranked++] = by_value[value] - 1;
     by_value.resize(ranked);
     by_value.insert(by_value.end(), others.begin(), others.end());
+    // Most tables are in number order already.
+    std::uint32_t place = 0;
+    while (place < by_value.size() && by_value[place] == place) ++place;
+    if (place == by_value.size()) return;
     list.line_order.resize(by_value.size());
     for (std::uint32_t place = 0; place < by_value.size(); ++place)
         list.line_order[by_value[place]] = place;
