@@ -323,6 +323,10 @@ struct flat_index {
     void reset(std::size_t values) {
         std::size_t size = 16;
         while (size < 2 * values) size *= 2;
+        if (slots.capacity() < size) {
+            slots = {};
+            reserve_large(slots, size);
+        }
         slots.assign(size, 0);
     }
 
