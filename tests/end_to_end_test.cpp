@@ -286,10 +286,11 @@ TEST_F(whole_run, leaves_the_old_library_after_a_rejected_list) {
 }
 
 // A hidden pin with no visible namesake in its unit would be a net of its
-// own name that no wire reaches: BLOCK refuses it, naming its line.
+// own name that no wire reaches: BLOCK refuses it, naming its line, which
+// the pins' number order does not change.
 TEST_F(whole_run, refuses_a_hidden_pin_that_stands_on_nothing) {
     const std::string table =
-        "number,name,type,hidden\n1,VDDA,power_in,yes\n# comment\n2,VDD,power_in,no\n"
+        "number,name,type,hidden\n2,VDD,power_in,no\n# comment\n1,VDDA,power_in,yes\n"
         "3,VDDA,power_in,yes\n";
     write_file("t.csv", table);
     for (const std::string& source : {std::string("t.csv"), std::string("-")}) {
@@ -297,7 +298,7 @@ TEST_F(whole_run, refuses_a_hidden_pin_that_stands_on_nothing) {
             {"--quiet", "--type", "BLOCK", "--pins", source}, source == "-" ? table : "");
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out,
-                  source + " line 2: a hidden pin needs a visible pin named VDDA to stand on\n");
+                  source + " line 4: a hidden pin needs a visible pin named VDDA to stand on\n");
         EXPECT_EQ(entries("."), std::vector<std::string>{"t.csv"});
     }
     // DIL writes hidden pins where they stand.

@@ -163,6 +163,8 @@ void draw(std::string_view table, drawn_table& drawn) {
     request.pins = drawn.list.pins;
     request.max_name_strlen = drawn.list.max_name_strlen;
     request.unit_names = drawn.list.units;
+    request.lines = drawn.list.lines;
+    request.alternates = drawn.list.alternates_by_pin();
     drawn.sym.emplace();
     if (build_symbol(request, *drawn.sym)) drawn.sym.reset();
 }

@@ -84,8 +84,8 @@ int draw_and_save(const run_settings& settings, const pin_list& pins, messages& 
         if (!pins.units.empty()) io.say("Units: " + std::to_string(pins.units.size()));
     }
     const symbol_request request{
-        settings.name,        settings.type,  pins.pins,    settings.auto_types,
-        pins.max_name_strlen, settings.texts, settings.klc, pins.units};
+        settings.name,  settings.type, pins.pins,  settings.auto_types, pins.max_name_strlen,
+        settings.texts, settings.klc,  pins.units, pins.lines,          pins.alternates_by_pin()};
     symbol sym;
     if (std::optional<failure> refused = build_symbol(request, sym)) {
         // A refusal of a table's line names the table.

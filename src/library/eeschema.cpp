@@ -83,7 +83,8 @@ void write_def(text_sink& out, const symbol& sym) {
 }
 
 void write_pins(text_sink& out, const symbol& sym) {
-    for (const symbol_pin& pin : sym.pins) draw_pin(out, pin);
+    for (std::size_t i = 0; i < sym.pins.size(); ++i)
+        draw_pin(out, sym.requested[i], sym.pins[i], sym.pin_length);
 }
 
 void write_header(text_sink& out, const symbol& sym) {
@@ -105,34 +106,35 @@ constexpr std::size_t pin_line_room = 32 + 4 * 11 + 4 + decimal_room;
 
 }  // namespace
 
-void draw_pin(text_sink& out, const symbol_pin& pin) {
+void draw_pin(text_sink& out, const pin_request& given, const symbol_pin& pin,
+              std::int32_t length) {
     // "~" is the format's own mark for a pin without a name; an empty field
     // would shift every field after it.
-    const std::string_view name = pin.name.empty() ? std::string_view("~") : pin.name;
+    const std::string_view name = given.name.empty() ? std::string_view("~") : given.name;
     // A library of many pins is almost all pin lines, so each is written
     // straight into the buffer.
-    char* at = out.claim(name.size() + pin.number.size() + pin_line_room);
+    char* at = out.claim(name.size() + given.number.size() + pin_line_room);
     at = put(at, "X ");
     at = put(at, name);
     *at++ = ' ';
-    at = put(at, pin.number);
+    at = put(at, given.number);
     *at++ = ' ';
     at = put(at, pin.at.x);
     *at++ = ' ';
     at = put(at, pin.at.y);
     *at++ = ' ';
-    at = put(at, pin.length);
+    at = put(at, length);
     *at++ = ' ';
     *at++ = pin.orientation;
     at = put(at, " 50 50 ");
-    at = put(at, static_cast<std::int32_t>(pin.unit));
+    at = put(at, static_cast<std::int32_t>(given.unit));
     at = put(at, " 1 ");
     *at++ = pin.type;
     // The shape is one token, the hidden flag first, as KiCad reads it,
     // between blanks; a plain visible pin has a blank for it, so its line
     // ends in the three blanks pin lines have always ended with.
     *at++ = ' ';
-    const std::string_view letters = shape_of(pin.shape).letters;
+    const std::string_view letters = shape_of(given.shape).letters;
     if (!pin.visible) *at++ = 'N';
     at = put(at, letters);
     if (pin.visible && letters.empty()) *at++ = ' ';

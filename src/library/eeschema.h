@@ -16,8 +16,9 @@ namespace pinwright {
 // The lines of an EESchema 2.3 library holding one symbol. These only print
 // what the symbol already says.
 
-// One pin line.
-void draw_pin(text_sink& out, const symbol_pin& pin);
+// The line of a pin as the request gave it and the layout drew it, every
+// pin `length` long.
+void draw_pin(text_sink& out, const pin_request& given, const symbol_pin& pin, std::int32_t length);
 
 // Header, every pin, trailer: a new library of this one symbol.
 void write_library(text_sink& out, const symbol& sym);

@@ -145,24 +145,25 @@ int compare_numbers(std::string_view a, std::string_view b) {
 std::vector<std::uint32_t> in_saved_order(const symbol& sym, pin_order order) {
     std::vector<std::uint32_t> saved(sym.pins.size());
     std::iota(saved.begin(), saved.end(), 0u);
-    const auto by_position = [&](const symbol_pin& a, const symbol_pin& b) {
-        if (a.at.x != b.at.x) return a.at.x < b.at.x;
-        if (a.at.y != b.at.y) return a.at.y > b.at.y;
+    const auto by_position = [&](std::uint32_t a, std::uint32_t b) {
+        const point p = sym.pins[a].at, q = sym.pins[b].at;
+        if (p.x != q.x) return p.x < q.x;
+        if (p.y != q.y) return p.y > q.y;
         // Pins stacked at one point: KiCad 9 saves them by number as text.
-        return a.number < b.number;
+        return sym.requested[a].number < sym.requested[b].number;
     };
     const auto before = [&](std::uint32_t a, std::uint32_t b) {
-        const symbol_pin& p = sym.pins[a];
-        const symbol_pin& q = sym.pins[b];
+        const pin_request& p = sym.requested[a];
+        const pin_request& q = sym.requested[b];
         if (p.unit != q.unit) return p.unit < q.unit;
         switch (order) {
             case pin_order::number_text:
                 return p.number < q.number;
             case pin_order::position:
-                return by_position(p, q);
+                return by_position(a, b);
             case pin_order::number:
                 if (const int c = compare_numbers(p.number, q.number); c != 0) return c < 0;
-                return by_position(p, q);
+                return by_position(a, b);
         }
         return false;
     };
@@ -358,16 +359,18 @@ void put_pin(list_printer& p, const writing& w, const pin_values& values, bool h
     p.close();
 }
 
-void put_pin(list_printer& p, const writing& w, const symbol_pin& pin) {
+void put_pin(list_printer& p, const writing& w, const symbol& sym, std::size_t i) {
+    const pin_request& given = sym.requested[i];
+    const symbol_pin& pin = sym.pins[i];
     char x[mm_room];
     char y[mm_room];
     char length[mm_room];
     std::string converted;
     put_pin(p, w,
-            {type_word(pin.type), shape_of(pin.shape).word, mm_text(x, pin.at.x),
-             mm_text(y, pin.at.y), angle_of(pin.orientation), mm_text(length, pin.length),
-             pin_name_text(w, pin.name, converted), pin_number_text(w, pin.number)},
-            !pin.visible, pin.alternates);
+            {type_word(pin.type), shape_of(given.shape).word, mm_text(x, pin.at.x),
+             mm_text(y, pin.at.y), angle_of(pin.orientation), mm_text(length, sym.pin_length),
+             pin_name_text(w, given.name, converted), pin_number_text(w, given.number)},
+            !pin.visible, sym.alternates.of(i));
 }
 
 char* put_text(char* at, std::string_view text) {
@@ -404,13 +407,15 @@ public:
 
     bool usable() const { return usable_; }
 
-    void put(text_sink& out, const writing& w, const symbol_pin& pin,
+    void put(text_sink& out, const writing& w, const symbol& sym, std::size_t i,
              std::string& converted) const {
+        const pin_request& given = sym.requested[i];
+        const symbol_pin& pin = sym.pins[i];
         const std::string_view type = type_word(pin.type);
-        const std::string_view shape = shape_of(pin.shape).word;
+        const std::string_view shape = shape_of(given.shape).word;
         const std::string_view angle = angle_of(pin.orientation);
-        const std::string_view name = pin_name_text(w, pin.name, converted);
-        const std::string_view number = pin_number_text(w, pin.number);
+        const std::string_view name = pin_name_text(w, given.name, converted);
+        const std::string_view number = pin_number_text(w, given.number);
         char* at = out.claim(text_.size() + type.size() + shape.size() + angle.size() +
                              3 * mm_room + 2 * (name.size() + number.size()));
         at = put_text(put_text(at, parts_[0]), type);
@@ -418,7 +423,7 @@ public:
         at = write_mm(put_text(at, parts_[2]), pin.at.x);
         at = write_mm(put_text(at, parts_[3]), pin.at.y);
         at = put_text(put_text(at, parts_[4]), angle);
-        at = write_mm(put_text(at, parts_[5]), pin.length);
+        at = write_mm(put_text(at, parts_[5]), sym.pin_length);
         at = put_escaped(put_text(at, parts_[6]), name);
         at = put_escaped(put_text(at, parts_[7]), number);
         out.commit(put_text(at, parts_[8]));
@@ -439,14 +444,16 @@ struct pin_stamps {
 };
 
 // A pin with alternates is printed list by list, as few have them.
-void put_pin(list_printer& p, const writing& w, const symbol_pin& pin, pin_stamps& stamps) {
-    if (!w.stamp_pins || !pin.alternates.empty()) return put_pin(p, w, pin);
-    std::optional<pin_stamp>& stamp = pin.visible ? stamps.shown : stamps.hidden;
-    if (!stamp) stamp.emplace(p, w, !pin.visible);
+void put_pin(list_printer& p, const writing& w, const symbol& sym, std::size_t i,
+             pin_stamps& stamps) {
+    if (!w.stamp_pins || !sym.alternates.of(i).empty()) return put_pin(p, w, sym, i);
+    const bool visible = sym.pins[i].visible;
+    std::optional<pin_stamp>& stamp = visible ? stamps.shown : stamps.hidden;
+    if (!stamp) stamp.emplace(p, w, !visible);
     // The printer stands after the stamp's pin, as after this one; a pin's
     // text does not rest on what stood before it.
-    if (!stamp->usable()) return put_pin(p, w, pin);
-    stamp->put(p.sink(), w, pin, stamps.converted);
+    if (!stamp->usable()) return put_pin(p, w, sym, i);
+    stamp->put(p.sink(), w, sym, i, stamps.converted);
 }
 
 void put_body(list_printer& p, const writing& w, const symbol& sym, const rectangle& body) {
@@ -530,8 +537,8 @@ void put_symbol(list_printer& p, const writing& w, const symbol& sym) {
         const std::uint16_t unit = static_cast<std::uint16_t>(k + 1);
         open_sub_symbol(p, w, name, unit, sym.units[k].name);
         if (!common) put_body(p, w, sym, sym.units[k].body);
-        for (; next != saved.end() && sym.pins[*next].unit == unit; ++next)
-            put_pin(p, w, sym.pins[*next], stamps);
+        for (; next != saved.end() && sym.requested[*next].unit == unit; ++next)
+            put_pin(p, w, sym, *next, stamps);
         p.close();
     }
     if (w.dialect.embedded_fonts) put_flag(p, "embedded_fonts", false);

@@ -337,8 +337,7 @@ bool written_line_over(int fd, std::size_t limit) {
     const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(block_size);
     char* const block = buffer.get();
     const auto read_at = [&](std::size_t at, std::size_t length) -> std::size_t {
-        const ssize_t n =
-            ::pread(fd, block, std::min(block_size, length), static_cast<off_t>(at));
+        const ssize_t n = ::pread(fd, block, std::min(block_size, length), static_cast<off_t>(at));
         return n > 0 ? static_cast<std::size_t>(n) : 0;
     };
     const std::size_t window = limit / 4;

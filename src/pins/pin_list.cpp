@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 
 #include "base/memory.h"
@@ -20,35 +21,43 @@ std::int64_t longest(arguments pin_args) {
 
 // The texts "1", "2", ... "count" one after the other in `text`, which holds
 // them all from the start, so that views into it stay put. Each number is
-// the one before it turned on as an odometer turns, which costs a copy of
-// its digits and no division. The room is left unset, as every byte of it
-// is written before it is read.
+// the one before it turned on as an odometer turns, which costs no
+// division, and goes out by one fixed copy of the odometer rather than a
+// copy of its length: the bytes past the number are overwritten by the
+// next one, or land in the slack after the last. The room is left unset,
+// as every byte of it is written before it is read.
 class pin_numbers {
 public:
     pin_numbers(std::size_t count, std::unique_ptr<char[]>& text) {
         std::size_t size = 0;
         for (std::size_t digits = 1, first = 1; first <= count; ++digits, first *= 10)
             size += digits * (std::min(count, first * 10 - 1) - first + 1);
-        text = std::make_unique_for_overwrite<char[]>(size);
+        text = std::make_unique_for_overwrite<char[]>(size + copied);
         end_ = text.get();
+        std::memset(odometer_, '0', sizeof odometer_);
     }
 
     std::string_view next() {
-        char* digit = digits_ + sizeof digits_;
+        char* digit = ones_ + 1;
         while (*--digit == '9') *digit = '0';
         if (digit < first_) first_ = digit;  // a new leading digit, 0 till now
         ++*digit;
-        const auto length = static_cast<std::size_t>(digits_ + sizeof digits_ - first_);
+        const auto length = static_cast<std::size_t>(ones_ + 1 - first_);
         char* const at = end_;
-        end_ = put_text(at, {first_, length});
+        std::memcpy(at, first_, copied);
+        end_ = at + length;
         return {at, length};
     }
 
 private:
+    // More than the digits of any count of arguments.
+    static constexpr std::size_t copied = 16;
     char* end_;
-    char digits_[20] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
-                        '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
-    char* first_ = digits_ + sizeof digits_ - 1;  // "0" before the first turn
+    // The number's digits end at ones_, with room for a copy from any of
+    // them after it.
+    char odometer_[2 * copied];
+    char* const ones_ = odometer_ + copied - 1;
+    char* first_ = ones_;  // "0" before the first turn
 };
 
 }  // namespace

@@ -39,13 +39,18 @@ bool reads_as_nonzero(std::string_view text);
 // `table`.
 struct pin_list {
     large_vector<pin_request> pins;
+    // A table's line of each pin, counted from 1; empty off a table.
+    std::vector<std::uint32_t> lines;
     std::string table;                // a table's bytes
     std::unique_ptr<char[]> numbers;  // the decimal numbers of pins given in order
     // What a vendor's pin file says, which its bytes do not hold as such:
     // the pins' numbers and names and their alternates' names.
     std::string names;
-    // The alternates of every pin, each pin's together.
+    // The alternates of every pin, each pin's together in pin order, and
+    // where each pin's end; both empty when no pin has any.
     std::vector<pin_alternate> alternates;
+    std::vector<std::uint32_t> alternates_end;
+    pin_alternates alternates_by_pin() const { return {alternates, alternates_end}; }
     // A table's unit names in unit order, from unit 1; empty when it has no
     // unit column.
     std::vector<std::string_view> units;

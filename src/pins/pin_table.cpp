@@ -376,9 +376,6 @@ struct table_reader {
     std::unordered_map<std::string_view, std::uint16_t> unit_of;
     std::size_t longest = 4;
     std::size_t line = 0;  // the line being read
-    // Where each pin's alternates end in list.alternates, in line order,
-    // when the table has the column.
-    std::vector<std::uint32_t> alternates_end;
     // The line's own pin name and shape, which its alternates are held
     // against whatever the order of the columns.
     std::string_view own_name;
@@ -421,10 +418,9 @@ std::optional<failure> table_reader::take_number(std::string_view text, std::uin
 }
 
 failure table_reader::given_twice(std::uint32_t pin, std::uint32_t first) const {
-    const pin_request& again = list.pins[pin];
-    return at_line(file, again.line,
-                   message({"pin number ", again.number, " given twice (first on line ",
-                            std::to_string(list.pins[first].line), ")"}));
+    return at_line(file, list.lines[pin],
+                   message({"pin number ", list.pins[pin].number, " given twice (first on line ",
+                            std::to_string(list.lines[first]), ")"}));
 }
 
 // The refusal of a table whose lines were read up to `refused`, or to the
@@ -500,7 +496,7 @@ std::optional<failure> table_reader::take_alternates(std::string_view text) {
     if (std::optional<failure> refused = order_alternates(taken, own_name))
         return refuse(std::move(refused->reason));
     if (!taken.empty() && list.alternates_line == 0) list.alternates_line = line;
-    alternates_end.push_back(static_cast<std::uint32_t>(list.alternates.size()));
+    list.alternates_end.push_back(static_cast<std::uint32_t>(list.alternates.size()));
     return std::nullopt;
 }
 
@@ -559,7 +555,8 @@ std::optional<failure> table_reader::take_line(const fields& f) {
     while (count > table.count && f.field[count - 1].empty()) --count;
     if (count < table.required || count > table.count) return refuse(expected(table));
     const auto index = static_cast<std::uint32_t>(list.pins.size());
-    list.pins.emplace_back().line = static_cast<std::uint32_t>(line);
+    list.pins.emplace_back();
+    list.lines.push_back(static_cast<std::uint32_t>(line));
     own_name = {};
     own_shape = pin_shape::line;
     for (std::size_t i = 0; table.alternates && i < count; ++i) {
@@ -575,11 +572,31 @@ std::optional<failure> table_reader::take_line(const fields& f) {
     return std::nullopt;
 }
 
-// Puts the pins of an all-decimal table in number order: the ones counted
-// by value, then the larger ones, by value: shorter first, then as text.
-// Each line's place in that order goes to `line_order`.
-void in_number_order(large_vector<pin_request>& pins, std::vector<std::uint32_t>& by_value,
-                     std::vector<std::uint32_t>& others, std::vector<std::uint32_t>& line_order) {
+// Each pin's alternates in the pins' new order, where `from[place]` is the
+// pin, in line order, that goes to that place.
+void alternates_in_order(std::span<const std::uint32_t> from, pin_list& list) {
+    if (list.alternates_end.empty()) return;
+    const std::vector<pin_alternate> given = std::move(list.alternates);
+    const std::vector<std::uint32_t> given_end = std::move(list.alternates_end);
+    list.alternates.clear();
+    list.alternates.reserve(given.size());
+    list.alternates_end.clear();
+    list.alternates_end.reserve(from.size());
+    for (const std::uint32_t pin : from) {
+        const std::uint32_t begin = pin == 0 ? 0 : given_end[pin - 1];
+        list.alternates.insert(list.alternates.end(), given.begin() + begin,
+                               given.begin() + given_end[pin]);
+        list.alternates_end.push_back(static_cast<std::uint32_t>(list.alternates.size()));
+    }
+}
+
+// Puts the pins of an all-decimal table in number order, their lines and
+// alternates with them: the ones counted by value, then the larger ones, by
+// value: shorter first, then as text. Each line's place in that order goes
+// to `line_order`.
+void in_number_order(pin_list& list, std::vector<std::uint32_t>& by_value,
+                     std::vector<std::uint32_t>& others) {
+    large_vector<pin_request>& pins = list.pins;
     std::sort(others.begin(), others.end(), [&](std::uint32_t a, std::uint32_t b) {
         const std::string_view x = pins[a].number, y = pins[b].number;
         return x.size() != y.size() ? x.size() < y.size() : x < y;
@@ -589,35 +606,37 @@ void in_number_order(large_vector<pin_request>& pins, std::vector<std::uint32_t>
         if (by_value[value] != 0) by_value[ranked++] = by_value[value] - 1;
     by_value.resize(ranked);
     by_value.insert(by_value.end(), others.begin(), others.end());
-    line_order.resize(by_value.size());
+    list.line_order.resize(by_value.size());
     for (std::uint32_t place = 0; place < by_value.size(); ++place)
-        line_order[by_value[place]] = place;
+        list.line_order[by_value[place]] = place;
+    alternates_in_order(by_value, list);
     // by_value[r] is now the pin that goes to place r; each cycle of that
     // permutation moves round once, marking its places done.
     std::vector<std::uint32_t>& from = by_value;
+    std::vector<std::uint32_t>& lines = list.lines;
     for (std::uint32_t i = 0; i < from.size(); ++i) {
         if (from[i] == i) continue;
         const pin_request held = pins[i];
+        const std::uint32_t held_line = lines[i];
         std::uint32_t j = i;
         for (;;) {
             const std::uint32_t k = from[j];
             from[j] = j;
             if (k == i) break;
             pins[j] = pins[k];
+            lines[j] = lines[k];
             j = k;
         }
         pins[j] = held;
+        lines[j] = held_line;
     }
 }
 
 std::optional<failure> table_reader::finish() {
     if (list.pins.empty()) return rejection("no pins declared... use --help to get options");
-    if (!alternates_end.empty()) {
-        const std::span<const pin_alternate> all = list.alternates;
-        for (std::size_t i = 0, first = 0; i < list.pins.size(); first = alternates_end[i++])
-            list.pins[i].alternates = all.subspan(first, alternates_end[i] - first);
-    }
-    if (all_decimal) in_number_order(list.pins, by_value, others, list.line_order);
+    // Ends of runs that are all empty would only cost memory.
+    if (list.alternates.empty()) list.alternates_end = {};
+    if (all_decimal) in_number_order(list, by_value, others);
     list.max_name_strlen = static_cast<std::int64_t>(longest);
     return std::nullopt;
 }
@@ -689,11 +708,12 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     // table numbered 1..N. The count leaves out lines that begin with white
     // space, whose numbers then go by their text, to the same order.
     const std::size_t line_count = count_pin_lines(text);
-    table_reader table{file, by_function, list, line_count,     {}, {}, {}, {}, true, {}, 4,
-                       0,    {},          {},   pin_shape::line};
+    table_reader table{file, by_function, list, line_count, {}, {}, {},
+                       {},   true,        {},   4,          0,  {}, pin_shape::line};
     reserve_large(table.by_value, table.line_count + 1);
     table.by_value.assign(table.line_count + 1, 0);
     reserve_large(list.pins, table.line_count);
+    reserve_large(list.lines, table.line_count);
     if (std::optional<failure> refused = table.first_refusal(table.read_lines(text)))
         return refused;
     return table.finish();

@@ -42,9 +42,9 @@ std::string_view side_word(char side) {
 }
 
 // NAME, then the type and shape where they are not the pin's own.
-std::string alternates_text(const pin_request& pin) {
+std::string alternates_text(const pin_request& pin, std::span<const pin_alternate> alternates) {
     std::string text;
-    for (const pin_alternate& alternate : pin.alternates) {
+    for (const pin_alternate& alternate : alternates) {
         if (!text.empty()) text += ' ';
         text += alternate.name;
         const bool own_type = alternate.type == 0 || alternate.type == pin.type;
@@ -56,7 +56,8 @@ std::string alternates_text(const pin_request& pin) {
     return text;
 }
 
-std::string field_text(column c, const pin_list& list, const pin_request& pin) {
+std::string field_text(column c, const pin_list& list, std::size_t i) {
+    const pin_request& pin = list.pins[i];
     switch (c) {
         case column::number:
             return std::string(pin.number);
@@ -73,7 +74,7 @@ std::string field_text(column c, const pin_list& list, const pin_request& pin) {
         case column::unit:
             return std::string(list.units[pin.unit - 1u]);
         case column::alternates:
-            return alternates_text(pin);
+            return alternates_text(pin, list.alternates_by_pin().of(i));
     }
     return {};
 }
@@ -95,7 +96,7 @@ bool uses(column c, const pin_list& list) {
             case column::unit:
                 return !list.units.empty();
             case column::alternates:
-                return !pin.alternates.empty();
+                return !list.alternates.empty();
         }
         return false;
     });
@@ -113,7 +114,7 @@ std::string pin_table_text(const pin_list& list) {
     }
     out += '\n';
     for (std::size_t k = 0; k < list.pins.size(); ++k) {
-        const pin_request& pin = list.pins[list.line_order.empty() ? k : list.line_order[k]];
+        const std::size_t pin = list.line_order.empty() ? k : list.line_order[k];
         for (std::size_t i = 0; i < used.size(); ++i) {
             if (i > 0) out += ',';
             put_field(out, field_text(used[i], list, pin), i == 0);

@@ -88,6 +88,7 @@ std::optional<failure> publish(std::string_view file, std::string_view text,
     }
     list.names.reserve(bytes);
     list.alternates.reserve(alternates);
+    if (alternates != 0) list.alternates_end.reserve(pins.size());
     list.pins.reserve(pins.size());
     std::size_t longest = 4;
     for (const vendor_pin& pin : pins) {
@@ -103,7 +104,8 @@ std::optional<failure> publish(std::string_view file, std::string_view text,
             std::span(list.alternates).subspan(first, pin.alternates.size());
         if (std::optional<failure> refused = order_alternates(given, request.name))
             return at_line(file, line_at(text, pin.at), std::move(refused->reason));
-        request.alternates = given;
+        if (alternates != 0)
+            list.alternates_end.push_back(static_cast<std::uint32_t>(list.alternates.size()));
         longest = std::max({longest, pin.number.size(), pin.name.size()});
     }
     list.max_name_strlen = static_cast<std::int64_t>(longest);

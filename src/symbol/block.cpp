@@ -254,9 +254,9 @@ struct unit_groups {
 // Pins of one name and type that stand on one edge share the first one's
 // place (S4.3): supplies, power outputs and passive pins, but not ball
 // numbers, whose stacks KiCad's checker warns about.
-bool may_stack(const symbol_pin& pin) {
-    const char t = pin.type;
-    return (t == 'W' || t == 'w' || t == 'P') && is_decimal(pin.number);
+bool may_stack(const symbol& sym, std::uint32_t i) {
+    const char t = sym.pins[i].type;
+    return (t == 'W' || t == 'w' || t == 'P') && is_decimal(sym.requested[i].number);
 }
 
 void stack_on(symbol& sym, std::uint32_t pin, std::uint32_t leader, unit_plan& plan) {
@@ -425,7 +425,7 @@ std::uint64_t edge_order(const entry& e, const unit_groups& groups, const symbol
     constexpr std::uint64_t rank_mask = (std::uint64_t{1} << 27) - 1;
     std::uint64_t key = static_cast<std::uint64_t>(e.where) << 61;
     key |= static_cast<std::uint64_t>(e.in) << 59;
-    if (e.in == part::table) return key | request.pins[e.pin].line;
+    if (e.in == part::table) return key | request.line_of(e.pin);
     std::uint64_t rank = groups.all[e.group].rank & rank_mask;
     if (e.where == place::left && e.in == part::grouped) rank = rank_mask - rank;
     return key | rank << 32 | e.number;
@@ -602,8 +602,8 @@ bool power_only(const std::vector<entry>& entries, std::size_t unit_pins) {
 void draw_down_sides(const symbol& sym, std::vector<entry>& entries, unit_plan& plan) {
     std::sort(entries.begin(), entries.end(), [&](const entry& a, const entry& b) {
         if (a.where != b.where) return a.where == place::top;
-        const int c =
-            natural_compare(shown_name(sym.pins[a.pin].name), shown_name(sym.pins[b.pin].name));
+        const int c = natural_compare(shown_name(sym.requested[a.pin].name),
+                                      shown_name(sym.requested[b.pin].name));
         return c != 0 ? c < 0 : a.pin < b.pin;
     });
     const std::size_t half = (entries.size() + 1) / 2;
@@ -619,18 +619,19 @@ void stack_namesakes(symbol& sym, unit_pins& unit, unit_plan& plan) {
     std::size_t kept = 0;
     for (const entry& e : unit.entries) {
         const symbol_pin& pin = sym.pins[e.pin];
-        if (!may_stack(pin)) {
+        const std::string_view name = sym.requested[e.pin].name;
+        if (!may_stack(sym, e.pin)) {
             unit.entries[kept++] = e;
             continue;
         }
         // By the edge: shared pins of one name go to one side together.
         const auto next = static_cast<std::uint32_t>(kept);
         const std::uint32_t leader = unit.first.find_or_add(
-            hash_of(pin.name, static_cast<std::size_t>(e.where) * 256u +
-                                  static_cast<unsigned char>(pin.type)),
+            hash_of(name, static_cast<std::size_t>(e.where) * 256u +
+                              static_cast<unsigned char>(pin.type)),
             [&](std::uint32_t known) {
                 const entry& k = unit.entries[known];
-                return sym.pins[k.pin].name == pin.name && sym.pins[k.pin].type == pin.type &&
+                return sym.requested[k.pin].name == name && sym.pins[k.pin].type == pin.type &&
                        k.where == e.where;
             },
             next);
@@ -667,17 +668,17 @@ void arrange_unit(symbol& sym, const symbol_request& request, std::optional<firs
         pin.type = type_of(request, i);
         if (given.hidden && pin.type != 'N') {
             if (!visible) visible = visible_pins(request);
-            if (const auto on = find(*visible, {pin.name, pin.unit, pin.type, 0})) {
+            if (const auto on = find(*visible, {given.name, given.unit, pin.type, 0})) {
                 stack_on(sym, i, *on, plan);
                 continue;
             }
         }
-        const pin_group group = group_of(pin.name);
+        const pin_group group = group_of(given.name);
         if (given.side != 0) {
             unit.add(i, group, side_asked(given.side), part::table);
             continue;
         }
-        const std::string_view name = upper_shown(pin.name, unit.upper);
+        const std::string_view name = upper_shown(given.name, unit.upper);
         place where = place_of(name, pin.type);
         part in = part::grouped;
         if (where == place::inside) {
@@ -717,11 +718,12 @@ void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>&
     // The pins unit by unit, each unit's in the symbol's order, in one block
     // rather than thousands of growing ones: unit k's from starts[k].
     std::vector<std::uint32_t> starts(units + 1, 0);
-    for (const symbol_pin& pin : sym.pins) ++starts[pin.unit];
+    for (const pin_request& pin : request.pins) ++starts[pin.unit];
     for (std::size_t k = 1; k <= units; ++k) starts[k] += starts[k - 1];
     std::vector<std::uint32_t> by_unit(sym.pins.size());
     std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-    for (std::uint32_t i = 0; i < sym.pins.size(); ++i) by_unit[next[sym.pins[i].unit - 1u]++] = i;
+    for (std::uint32_t i = 0; i < sym.pins.size(); ++i)
+        by_unit[next[request.pins[i].unit - 1u]++] = i;
     std::optional<first_of_name> visible;
     plans.resize(units);
     unit_pins unit;

@@ -27,7 +27,8 @@ std::int64_t code_points(std::string_view text_bytes) {
 // S4.1: longer numbers need longer pins to stay clear of the body.
 std::int32_t pin_length_for(const symbol& sym) {
     std::int64_t longest = 0;
-    for (const symbol_pin& pin : sym.pins) longest = std::max(longest, code_points(pin.number));
+    for (const pin_request& pin : sym.requested)
+        longest = std::max(longest, code_points(pin.number));
     if (longest <= 2) return 100;
     if (longest == 3) return 150;
     return 200;
@@ -41,7 +42,7 @@ std::int64_t name_depth(const symbol& sym, const std::vector<std::uint32_t>& row
                         width_rule width) {
     std::int64_t longest = 0;
     for (const std::uint32_t i : row)
-        if (i != gap) longest = std::max(longest, width(sym.pins[i].name));
+        if (i != gap) longest = std::max(longest, width(sym.requested[i].name));
     return longest == 0 ? 0 : name_offset + text * longest;
 }
 
@@ -71,7 +72,7 @@ names_across named_span(const symbol& sym, const std::vector<std::uint32_t>& row
                         width_rule width) {
     names_across names;
     for (std::size_t j = 0; j < row.size(); ++j) {
-        if (row[j] == gap || width(sym.pins[row[j]].name) == 0) continue;
+        if (row[j] == gap || width(sym.requested[row[j]].name) == 0) continue;
         const std::int64_t x = -from_top(row.size(), j);
         if (names.first > names.last) names.first = x - text / 2;
         names.last = x + text / 2;
@@ -221,23 +222,20 @@ std::optional<failure> draw_klc(const symbol_request& request, const layout_rule
     result.pin_name_offset = static_cast<std::int32_t>(name_offset);
     result.outline_width = 10;
     result.filled = true;
+    result.requested = request.pins;
     reserve_large(result.pins, request.pins.size());
     result.pins.resize(request.pins.size());
     for (std::size_t i = 0; i < request.pins.size(); ++i) {
         const pin_request& given = request.pins[i];
         symbol_pin& pin = result.pins[i];
-        pin.number = given.number;
-        pin.name = given.name;
         pin.type = given.type != 0 ? given.type : classify_pin(given.name, request.auto_types);
-        pin.shape = given.shape;
-        pin.unit = given.unit;
         pin.visible = !given.hidden;
     }
 
     std::vector<unit_plan> plans;
     rules.arrange(result, request, plans);
     const std::int32_t length = pin_length_for(result);
-    for (symbol_pin& pin : result.pins) pin.length = length;
+    result.pin_length = length;
     std::int64_t top = 0;
     for (std::size_t k = 0; k < plans.size(); ++k) {
         const std::optional<unit_frame> frame =

@@ -19,6 +19,7 @@ std::optional<failure> draw_package(const symbol_request& request, const layout_
     const field_positions fields = rules.fields(*body);
     result = {};
     result.name = request.name;
+    result.requested = request.pins;
     result.reference = {{}, fields.reference, 60};
     result.value = {request.name, fields.name, 60, fields.name_orientation == 'V'};
     result.footprint = {{}, {}, 50, false, false};
@@ -26,6 +27,7 @@ std::optional<failure> draw_package(const symbol_request& request, const layout_
     const std::int32_t half_width = body->body_width / 2;
     const std::int32_t half_height = body->body_height / 2;
     result.units.push_back({{{-half_width, -half_height}, {half_width, half_height}}, {}});
+    result.pin_length = body->pin_length;
 
     reserve_large(result.pins, request.pins.size());
     for (std::size_t i = 0; i < request.pins.size(); ++i) {
@@ -33,13 +35,9 @@ std::optional<failure> draw_package(const symbol_request& request, const layout_
         pin_placement at;
         rules.place_pin(*body, static_cast<std::int64_t>(i) + 1, at);
         symbol_pin& pin = result.pins.emplace_back();
-        pin.number = given.number;
-        pin.name = given.name;
         pin.at = {at.x, at.y};
-        pin.length = body->pin_length;
         pin.orientation = at.orientation;
         pin.type = given.type != 0 ? given.type : classify_pin(given.name, request.auto_types);
-        pin.shape = given.shape;
         pin.visible = !given.hidden;
     }
     return std::nullopt;
@@ -56,35 +54,27 @@ std::vector<std::string_view> patterns(std::string_view filters) {
     return found;
 }
 
-// Each pin's alternates, in the symbol's own storage, an alternate without a
-// type taking the one the layout gave its pin. The layouts keep the
-// request's pins in its order, pin for pin.
+// Each pin's alternates, in the symbol's own storage and the request's runs,
+// an alternate without a type taking the one the layout gave its pin. The
+// layouts keep the request's pins in its order, pin for pin.
 void add_alternates(const symbol_request& request, symbol& sym) {
-    std::size_t count = 0;
-    for (const pin_request& given : request.pins) count += given.alternates.size();
-    if (count == 0) return;
-    sym.alternates.reserve(count);
-    for (std::size_t i = 0; i < sym.pins.size(); ++i) {
-        const std::size_t first = sym.alternates.size();
-        for (pin_alternate alternate : request.pins[i].alternates) {
-            if (alternate.type == 0) alternate.type = sym.pins[i].type;
-            sym.alternates.push_back(alternate);
-        }
-        sym.pins[i].alternates = std::span<const pin_alternate>(sym.alternates)
-                                     .subspan(first, sym.alternates.size() - first);
-    }
+    if (request.alternates.ends.empty()) return;
+    sym.typed_alternates.assign(request.alternates.all.begin(), request.alternates.all.end());
+    for (std::size_t i = 0, first = 0; i < sym.pins.size(); first = request.alternates.ends[i++])
+        for (std::size_t k = first; k < request.alternates.ends[i]; ++k)
+            if (sym.typed_alternates[k].type == 0) sym.typed_alternates[k].type = sym.pins[i].type;
+    sym.alternates = {sym.typed_alternates, request.alternates.ends};
 }
 
 }  // namespace
 
 std::optional<failure> build_symbol(const symbol_request& request, symbol& result) {
     if (const std::optional<std::size_t> lonely = lonely_hidden_pin(request)) {
-        const pin_request& pin = request.pins[*lonely];
-        return failure{
-            failure_kind::rejected,
-            "a hidden pin needs a visible pin named " + std::string(pin.name) + " to stand on",
-            {},
-            pin.line};
+        return failure{failure_kind::rejected,
+                       "a hidden pin needs a visible pin named " +
+                           std::string(request.pins[*lonely].name) + " to stand on",
+                       {},
+                       request.line_of(*lonely)};
     }
     const layout_rules& rules = rules_for(request.layout);
     if (std::optional<failure> refused = request.klc || rules.place_pin == nullptr

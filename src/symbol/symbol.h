@@ -22,8 +22,24 @@ struct pin_alternate {
     pin_shape shape = pin_shape::line;
 };
 
+// The alternates of every pin, each pin's together, in pin order. An
+// alternate's type 0 is the pin's own, whatever the layout makes it.
+struct pin_alternates {
+    std::span<const pin_alternate> all;
+    // Where each pin's alternates end in `all`; empty when no pin has any.
+    std::span<const std::uint32_t> ends;
+
+    std::span<const pin_alternate> of(std::size_t pin) const {
+        if (ends.empty()) return {};
+        const std::size_t begin = pin == 0 ? 0 : ends[pin - 1];
+        return all.subspan(begin, ends[pin] - begin);
+    }
+};
+
 // One pin as the user gave it. `type` is a letter of pin_types.h, or 0
-// when the pin's type comes from its name.
+// when the pin's type comes from its name. A symbol keeps the request's
+// pins as they are, so this is most of what it holds of a pin: its line
+// and alternates are kept beside it, by its index, as few pins have them.
 struct pin_request {
     std::string_view number;
     std::string_view name;
@@ -34,10 +50,6 @@ struct pin_request {
     pin_shape shape = pin_shape::line;
     bool hidden = false;
     std::uint16_t unit = 1;  // counted from 1, in symbol_request::unit_names
-    std::uint32_t line = 0;  // a table's line, counted from 1; 0 off a table
-    // By name as KiCad keeps them; an alternate's type 0 is the pin's own,
-    // whatever the layout makes it.
-    std::span<const pin_alternate> alternates = {};
 };
 
 // The texts of a symbol's fields; empty ones are not given. They point at
@@ -69,6 +81,13 @@ struct symbol_request {
     // The units' names in unit order, from unit 1; empty for a symbol of
     // one unit that has no name.
     std::span<const std::string_view> unit_names = {};
+    // A table's line of each pin, counted from 1; empty off a table.
+    std::span<const std::uint32_t> lines = {};
+    // By name as KiCad keeps them.
+    pin_alternates alternates = {};
+
+    // The table line of pin `i`, 0 off a table.
+    std::uint32_t line_of(std::size_t i) const { return lines.empty() ? 0 : lines[i]; }
 };
 
 // A text the symbol shows beside its body.
@@ -92,17 +111,13 @@ struct symbol_unit {
     std::string_view name;  // empty when the units have no names
 };
 
+// What the layout decides of a pin. Its number, name, shape and unit are
+// the request's pin of the same index.
 struct symbol_pin {
-    std::string_view number;
-    std::string_view name;
-    point at;  // the connection point
-    std::int32_t length = 0;
+    point at;                // the connection point
     char orientation = 'R';  // the way it runs from `at`: 'R', 'L', 'U' or 'D'
     char type = 'P';         // a letter of pin_types.h
-    pin_shape shape = pin_shape::line;
-    std::uint16_t unit = 1;
     bool visible = true;
-    std::span<const pin_alternate> alternates = {};  // by name as KiCad keeps them, each typed
 };
 
 // One finished symbol: everything a library file says of it.
@@ -119,12 +134,16 @@ struct symbol {
     std::int32_t outline_width = 0;  // 0: the editor's default line
     bool filled = false;             // with the background colour
     std::vector<symbol_unit> units;
-    // In the order the request gives them: their numbers' order, or a
-    // table's line order where its numbers are not all decimal.
+    std::int32_t pin_length = 0;  // of every pin
+    // The request's pins, in its order: their numbers' order, or a table's
+    // line order where its numbers are not all decimal.
+    std::span<const pin_request> requested;
+    // Pin for pin with `requested`.
     large_vector<symbol_pin> pins;
-    // The pins' alternates, each pin's a run of them, with the pin's own type
-    // where the request gave none.
-    std::vector<pin_alternate> alternates;
+    // The request's alternates in the same runs, each with the type its pin
+    // was drawn with where the request gave none; `alternates` views them.
+    std::vector<pin_alternate> typed_alternates;
+    pin_alternates alternates;
 };
 
 // Makes the symbol the request asks for, in its layout. A pin's type is the

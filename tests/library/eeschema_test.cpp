@@ -29,7 +29,10 @@ TEST_P(pin_line, is_written_field_by_field) {
     const pin_line_case& c = GetParam();
     text_sink out;
     const std::string number = std::to_string(c.number);
-    draw_pin(out, {number, c.name, {c.x, c.y}, c.length, c.orientation, c.type, c.shape, c.unit, c.visible});
+    pin_request given{number, c.name};
+    given.shape = c.shape;
+    given.unit = c.unit;
+    draw_pin(out, given, {{c.x, c.y}, c.orientation, c.type, c.visible}, c.length);
     EXPECT_EQ(out.text(), std::string(c.line) + "\n");
 }
 
@@ -60,7 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(draw_pin, writes_every_shape_by_its_letters) {
     for (const graphic_shape& shape : pin_shapes) {
         text_sink out;
-        draw_pin(out, {"1", "n", {0, 0}, 100, 'R', 'I', shape.shape});
+        pin_request given{"1", "n"};
+        given.shape = shape.shape;
+        draw_pin(out, given, {{0, 0}, 'R', 'I'}, 100);
         // Appended, not added up: GCC 12 misreads operator+ on strings here.
         std::string end(1, ' ');
         end.append(shape.letters).append(shape.letters.empty() ? "  " : " ");
@@ -129,7 +134,7 @@ TEST(draw_pin, writes_every_digit_count_and_sign_like_to_string) {
             values.push_back(static_cast<std::int32_t>(v));
     for (std::int32_t v : values) {
         text_sink out;
-        draw_pin(out, {"1", "n", {v, 0}, 300, 'U', 'P'});
+        draw_pin(out, {"1", "n"}, {{v, 0}, 'U', 'P'}, 300);
         EXPECT_EQ(out.text(), "X n 1 " + std::to_string(v) + " 0 300 U 50 50 1 1 P   \n");
     }
 }
@@ -137,7 +142,7 @@ TEST(draw_pin, writes_every_digit_count_and_sign_like_to_string) {
 TEST(text_sink, keeps_a_name_longer_than_its_block) {
     const std::string name(200000, 'n');
     text_sink out;
-    draw_pin(out, {"1", name, {0, 0}, 300, 'U', 'P'});
+    draw_pin(out, {"1", name}, {{0, 0}, 'U', 'P'}, 300);
     EXPECT_EQ(out.text(), "X " + name + " 1 0 0 300 U 50 50 1 1 P   \n");
 }
 

@@ -176,10 +176,9 @@ std::string replacing_text(const symbol& sym, std::int64_t version) {
 std::string symbol_for(std::int64_t version, const std::vector<std::string_view>& names,
                        const std::vector<std::string_view>& numbers = {},
                        symbol_layout layout = symbol_layout::DIL) {
-    const testing::pins_in_order given{"dev", layout, names};
-    symbol sym = testing::symbol_of(given);
-    for (std::size_t i = 0; i < numbers.size(); ++i) sym.pins[i].number = numbers[i];
-    return replacing_text(sym, version);
+    testing::pins_in_order given{"dev", layout, names};
+    for (std::size_t i = 0; i < numbers.size(); ++i) given.pins[i].number = numbers[i];
+    return replacing_text(testing::symbol_of(given), version);
 }
 
 // KiCad reads "~" as the text "~" from 20250318 on, no longer as empty.
@@ -223,10 +222,10 @@ TEST(kicad_hidden_pins, are_written_as_that_kicad_writes_them) {
 // A named unit says its name from KiCad 7 on, first in its sub-symbol;
 // KiCad 6 has no unit names.
 TEST(kicad_unit_names, are_written_from_kicad_7_on) {
-    const testing::pins_in_order given{"dev", symbol_layout::DIL, {"a", "b"}};
+    testing::pins_in_order given{"dev", symbol_layout::DIL, {"a", "b"}};
+    given.pins[1].unit = 2;
     symbol sym = testing::symbol_of(given);
     sym.units = {{sym.units[0].body, "A"}, {sym.units[0].body, "power"}};
-    sym.pins[1].unit = 2;
     const auto text_in = [&](std::int64_t version) { return replacing_text(sym, version); };
     EXPECT_EQ(text_in(20211014).find("unit_name"), std::string::npos);
     EXPECT_NE(text_in(20220914).find("    (symbol \"dev_2_1\"\n      (unit_name \"power\")\n      (rectangle"),
@@ -274,11 +273,11 @@ TEST(kicad_pin_order, is_that_of_the_library_version) {
               (std::vector<std::string>{"01", "1a", "9", "10", "B", "a", "x9", "x10"}));
     // KiCad 9 saves pins stacked at one point (the GND pins of an ATmega) by
     // number as text.
-    const testing::pins_in_order stacked{"dev", symbol_layout::DIL, {"GND", "GND", "GND"}};
-    symbol sym = testing::symbol_of(stacked);
+    testing::pins_in_order stacked{"dev", symbol_layout::DIL, {"GND", "GND", "GND"}};
     const std::string_view stack[] = {"3", "5", "21"};
+    for (std::size_t i = 0; i < 3; ++i) stacked.pins[i].number = stack[i];
+    symbol sym = testing::symbol_of(stacked);
     for (std::size_t i = 0; i < 3; ++i) {
-        sym.pins[i].number = stack[i];
         sym.pins[i].at = sym.pins[0].at;
         sym.pins[i].orientation = sym.pins[0].orientation;
     }

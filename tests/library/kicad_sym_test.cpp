@@ -86,8 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.file); });
 
 // Three units drawn apart, every pin shape, hidden pins and text numbers:
-// KiCad 6 imported units3.lib and saved units3.kicad_sym.
-symbol units3() {
+// KiCad 6 imported units3.lib and saved units3.kicad_sym. The pins as asked
+// for go to `given`, which the symbol points into.
+symbol units3(std::vector<pin_request>& given) {
     symbol s;
     s.name = "units3";
     s.reference = {"U", {0, 350}, 50};
@@ -102,8 +103,10 @@ symbol units3() {
                {{{-100, -300}, {100, 300}}, "P"}};
     const auto pin = [&](std::string_view number, std::string_view name, point at, char orientation,
                          char type, pin_shape shape, std::uint16_t unit, bool visible = true) {
-        s.pins.push_back({number, name, at, 100, orientation, type, shape, unit, visible});
+        given.push_back({number, name, 0, 0, shape, !visible, unit});
+        s.pins.push_back({at, orientation, type, visible});
     };
+    s.pin_length = 100;
     pin("3", "+", {-300, 100}, 'R', 'I', pin_shape::line, 1);
     pin("2", "-", {-300, -100}, 'R', 'I', pin_shape::inverted, 1);
     pin("1", "~", {300, 0}, 'L', 'O', pin_shape::line, 1);
@@ -117,12 +120,14 @@ symbol units3() {
     pin("8", "V+", {0, 400}, 'D', 'W', pin_shape::line, 3);
     pin("4", "V-", {0, -400}, 'U', 'W', pin_shape::line, 3);
     pin("EP", "V-", {0, -400}, 'U', 'P', pin_shape::line, 3, false);
+    s.requested = given;
     return s;
 }
 
 TEST(kicad_units_reference, shapes_and_hidden_pins_are_what_kicad_6_saves) {
     const std::string data = PINWRIGHT_SOURCE_DIR "/tests/data/units3";
-    const symbol sym = units3();
+    std::vector<pin_request> given;
+    const symbol sym = units3(given);
     text_sink legacy;
     write_library(legacy, sym);
     EXPECT_EQ(legacy.text(), read_file(data + ".lib"));
@@ -138,26 +143,35 @@ TEST(kicad_units_reference, shapes_and_hidden_pins_are_what_kicad_6_saves) {
 // Each pin copied from the text of a first one against each printed list
 // by list: every dialect, line end and indent; shown and hidden pins in
 // turn, with alternates between them; names and numbers that escape,
-// convert, or are empty or "~"; coordinates of every sign and length.
+// convert, or are empty or "~"; coordinates of every sign, pins of every
+// length.
 TEST(kicad_pin_stamp, writes_what_printing_each_pin_writes) {
-    symbol s = units3();
+    std::vector<pin_request> given;
+    symbol s = units3(given);
     const pin_alternate alternates[] = {{"~ALT", 'O', pin_shape::clock}, {"", 'I'}};
-    const auto pin = [&](std::string_view number, std::string_view name, point at, bool visible) {
-        s.pins.push_back({number, name, at, 25, 'L', 'B', pin_shape::line, 3, visible});
+    std::vector<std::uint32_t> ends(s.pins.size(), 0);
+    const auto pin = [&](std::string_view number, std::string_view name, point at, bool visible,
+                         std::uint32_t alternates_end = 0) {
+        given.push_back({number, name, 0, 0, pin_shape::line, !visible, 3});
+        s.pins.push_back({at, 'L', 'B', visible});
+        ends.push_back(alternates_end);
     };
     pin("5", "q\"x", {-1, 12345}, true);
     pin("", "back\\slash", {5, -2147}, false);
-    pin("6\"", "", {-25, 0}, true);
-    s.pins.back().alternates = alternates;
-    pin("7", "~", {1, -1}, false);
-    pin("~", "a~~b~c", {84546, -84546}, true);
-    pin("a\\", "~{X}", {0, 10}, false);
+    pin("6\"", "", {-25, 0}, true, 2);
+    pin("7", "~", {1, -1}, false, 2);
+    pin("~", "a~~b~c", {84546, -84546}, true, 2);
+    pin("a\\", "~{X}", {0, 10}, false, 2);
+    s.requested = given;
+    s.alternates = {alternates, ends};
 
     std::vector<std::int64_t> versions = {20250318};
     for (const kicad_dialect& d : kicad_dialects) versions.push_back(d.version);
     for (const std::int64_t version : versions) {
         for (const std::string_view indent : {"", "\t", "    "}) {
             for (const int ends : {0, 1, 2}) {
+                // Lengths of three decimals (0.635) and of two (3.81), by turns.
+                s.pin_length = ends == 1 ? 25 : 150;
                 splice at;
                 at.version = version;
                 at.indent = indent;
@@ -212,9 +226,10 @@ TEST(kicad_millimetres, are_the_mils_exactly_without_trailing_zeros) {
                  {25, "0.635"},      {50, "1.27"},      {-100, "-2.54"},        {500, "12.7"},
                  {3937, "99.9998"},  {-3937, "-99.9998"}, {10000, "254"},      {-12345, "-313.563"},
                  {84546, "2147.4684"}, {-84546, "-2147.4684"}};
-    symbol s = units3();
+    std::vector<pin_request> given;
+    symbol s = units3(given);
     s.pins.resize(1);
-    s.pins[0].length = 0;
+    s.pin_length = 0;
     for (const auto& c : cases) {
         s.pins[0].at = {c.mils, -c.mils};
         text_sink out;

@@ -366,6 +366,8 @@ std::string table_symbol_text(const table_run& run, library_format format, std::
     request.pins = list.pins;
     request.max_name_strlen = list.max_name_strlen;
     request.unit_names = list.units;
+    request.lines = list.lines;
+    request.alternates = list.alternates_by_pin();
     symbol sym;
     EXPECT_FALSE(build_symbol(request, sym));
     splice in_place;

@@ -23,9 +23,10 @@ const std::string data = PINWRIGHT_SOURCE_DIR "/tests/data/";
 // or '-' for the pin's own.
 std::vector<std::string> alternates_of(const pin_list& list) {
     std::vector<std::string> pins;
-    for (const pin_request& pin : list.pins) {
+    const pin_alternates all = list.alternates_by_pin();
+    for (std::size_t i = 0; i < list.pins.size(); ++i) {
         std::string text;
-        for (const pin_alternate& alternate : pin.alternates) {
+        for (const pin_alternate& alternate : all.of(i)) {
             if (!text.empty()) text += ' ';
             text.append(alternate.name).append(":");
             text += alternate.type != 0 ? alternate.type : '-';
@@ -91,6 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
         // gives alternates is still the first line.
         reading_case{"number_order", "number,name,alternates\n2,Q,B\n1,P,A\n",
                      {"A:-:line", "B:-:line"},
+                     2},
+        // Each pin's run moves with it, an empty one too.
+        reading_case{"number_order_of_runs", "number,name,alternates\n3,R,D C\n1,P,\n2,Q,B\n",
+                     {"", "B:-:line", "C:-:line D:-:line"},
                      2}),
     [](const auto& info) { return info.param.label; });
 
@@ -176,10 +181,14 @@ TEST(alternates_in_a_layout, take_the_pins_type_and_leave_the_drawing_alone) {
     const std::vector<std::string_view> names{"VCC", "NC", "PA0", "VCC", "GND"};
     testing::pins_in_order plain("u", symbol_layout::BLOCK, names, true);
     testing::pins_in_order with("u", symbol_layout::BLOCK, names, true);
-    const std::vector<pin_alternate> alternates{
-        {"A_LONG_ALTERNATE_NAME_WIDER_THAN_ANY_BODY", 0}, {"B", 'O', pin_shape::clock}};
-    for (pin_request& pin : with.pins) pin.alternates = alternates;
-    with.request.pins = with.pins;
+    std::vector<pin_alternate> alternates;
+    std::vector<std::uint32_t> ends;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        alternates.push_back({"A_LONG_ALTERNATE_NAME_WIDER_THAN_ANY_BODY", 0});
+        alternates.push_back({"B", 'O', pin_shape::clock});
+        ends.push_back(static_cast<std::uint32_t>(alternates.size()));
+    }
+    with.request.alternates = {alternates, ends};
     const symbol bare = testing::symbol_of(plain);
     const symbol sym = testing::symbol_of(with);
     ASSERT_EQ(sym.pins.size(), names.size());
@@ -189,14 +198,15 @@ TEST(alternates_in_a_layout, take_the_pins_type_and_leave_the_drawing_alone) {
     // unspecified, the second VCC stacked and passive.
     const std::string types = "WNUPW";
     for (std::size_t i = 0; i < sym.pins.size(); ++i) {
-        SCOPED_TRACE(sym.pins[i].name);
+        SCOPED_TRACE(sym.requested[i].name);
         EXPECT_EQ(sym.pins[i].at.x, bare.pins[i].at.x);
         EXPECT_EQ(sym.pins[i].at.y, bare.pins[i].at.y);
-        ASSERT_EQ(sym.pins[i].alternates.size(), 2u);
-        EXPECT_EQ(sym.pins[i].alternates[0].type, types[i]);
-        EXPECT_EQ(sym.pins[i].alternates[0].shape, pin_shape::line);
-        EXPECT_EQ(sym.pins[i].alternates[1].type, 'O');
-        EXPECT_EQ(sym.pins[i].alternates[1].shape, pin_shape::clock);
+        const std::span<const pin_alternate> own = sym.alternates.of(i);
+        ASSERT_EQ(own.size(), 2u);
+        EXPECT_EQ(own[0].type, types[i]);
+        EXPECT_EQ(own[0].shape, pin_shape::line);
+        EXPECT_EQ(own[1].type, 'O');
+        EXPECT_EQ(own[1].shape, pin_shape::clock);
     }
 }
 

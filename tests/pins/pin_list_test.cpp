@@ -115,6 +115,18 @@ INSTANTIATE_TEST_SUITE_P(
         rejected_case{{"1", "a b", "3", "c"}, "Pin name cannot contain white space: \"a b\""},
         rejected_case{{"1", "a", "3", "b c"}, "Cannot find pin number: 2\nAborting..."}));
 
+// The numbers of pins in order come from an odometer copied out whole; each
+// is still the decimal text of its place, past every new leading digit.
+TEST(pins_in_order, are_numbered_with_their_places_in_decimal) {
+    std::vector<std::string_view> args{"pinwright"};
+    args.insert(args.end(), 10001, "a");
+    pin_list list;
+    ASSERT_FALSE(read_pin_list(args, 1, options_with_values(), list));
+    ASSERT_EQ(list.pins.size(), 10001u);
+    for (std::size_t i = 0; i < list.pins.size(); ++i)
+        ASSERT_EQ(list.pins[i].number, std::to_string(i + 1));
+}
+
 TEST(reads_as_nonzero, reads_like_atoi_without_its_overflow) {
     for (std::string_view yes : {"1", "74HC00", "-3", "+7", " \n\t12", "0001", "00000000000000000009",
                                  "18446744073709551616"})

@@ -177,9 +177,11 @@ const std::string atdf_text = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 // Each pin as "number name type", its alternates after it as " name:type".
 std::vector<std::string> described(const pin_list& list) {
     std::vector<std::string> pins;
-    for (const pin_request& pin : list.pins) {
+    const pin_alternates all = list.alternates_by_pin();
+    for (std::size_t i = 0; i < list.pins.size(); ++i) {
+        const pin_request& pin = list.pins[i];
         std::string text = std::string(pin.number) + " " + std::string(pin.name) + " " + pin.type;
-        for (const pin_alternate& alternate : pin.alternates)
+        for (const pin_alternate& alternate : all.of(i))
             (((text += ' ') += alternate.name) += ':') += alternate.type;
         pins.push_back(text);
     }

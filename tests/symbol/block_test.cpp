@@ -22,24 +22,27 @@ using testing::edge_of;
 // right top down, top and bottom left to right, "_" for each empty place:
 // "L:RESET _ IN R:PB0 PB1 T:VCC B:GND".
 std::string drawing(const symbol& sym, std::uint16_t unit = 1) {
-    std::map<char, std::vector<const symbol_pin*>> by_edge;
-    for (const symbol_pin& pin : sym.pins)
-        if (pin.unit == unit && pin.visible) by_edge[edge_of(pin)].push_back(&pin);
+    std::map<char, std::vector<std::size_t>> by_edge;
+    for (std::size_t i = 0; i < sym.pins.size(); ++i)
+        if (sym.requested[i].unit == unit && sym.pins[i].visible)
+            by_edge[edge_of(sym.pins[i])].push_back(i);
     std::string text;
     for (const char e : {'L', 'R', 'T', 'B'}) {
-        std::vector<const symbol_pin*>& row = by_edge[e];
+        std::vector<std::size_t>& row = by_edge[e];
         if (row.empty()) continue;
         const bool side = e == 'L' || e == 'R';
-        const auto along = [&](const symbol_pin* p) { return side ? -p->at.y : p->at.x; };
+        const auto along = [&](std::size_t i) {
+            return side ? -sym.pins[i].at.y : sym.pins[i].at.x;
+        };
         std::sort(row.begin(), row.end(),
-                  [&](const symbol_pin* a, const symbol_pin* b) { return along(a) < along(b); });
+                  [&](std::size_t a, std::size_t b) { return along(a) < along(b); });
         text += text.empty() ? "" : " ";
         text += std::string(1, e) + ':';
         for (std::size_t j = 0; j < row.size(); ++j) {
             if (j > 0)
                 for (int step = 100; step < along(row[j]) - along(row[j - 1]); step += 100)
                     text += "_ ";
-            text += std::string(row[j]->name) + (j + 1 < row.size() ? " " : "");
+            text += std::string(sym.requested[row[j]].name) + (j + 1 < row.size() ? " " : "");
         }
     }
     return text;
@@ -202,10 +205,10 @@ TEST(block_drawing, stands_the_system_pins_left) {
     drawn_table drawn;
     draw(table, drawn);
     ASSERT_TRUE(drawn.sym);
-    for (const symbol_pin& pin : drawn.sym->pins) {
-        const bool is_system =
-            std::find(system.begin(), system.end(), pin.name) != system.end();
-        EXPECT_EQ(edge_of(pin), is_system ? 'L' : 'R') << pin.name;
+    for (std::size_t i = 0; i < drawn.sym->pins.size(); ++i) {
+        const std::string_view name = drawn.sym->requested[i].name;
+        const bool is_system = std::find(system.begin(), system.end(), name) != system.end();
+        EXPECT_EQ(edge_of(drawn.sym->pins[i]), is_system ? 'L' : 'R') << name;
     }
 }
 

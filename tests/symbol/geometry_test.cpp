@@ -34,14 +34,16 @@ struct layout_case {
 
 void PrintTo(const layout_case& c, std::ostream* os) { *os << c.label; }
 
-symbol make_symbol(symbol_layout layout, int pins, unsigned max_name_strlen) {
-    // The symbol keeps views of its pins' texts, so they have to outlive it.
+// The symbol keeps views of its pins and their texts, so `given` and these
+// have to outlive it.
+symbol make_symbol(symbol_layout layout, int pins, unsigned max_name_strlen,
+                   std::vector<pin_request>& given) {
     static const std::vector<std::string> numbers = [] {
         std::vector<std::string> all;
         for (int i = 1; i <= 1000; ++i) all.push_back(std::to_string(i));
         return all;
     }();
-    std::vector<pin_request> given;
+    given.clear();
     for (int i = 0; i < pins; ++i) given.push_back({numbers[static_cast<std::size_t>(i)], "p"});
     symbol sym;
     EXPECT_FALSE(build_symbol({"output", layout, given, false, max_name_strlen}, sym));
@@ -55,7 +57,8 @@ class layout_table : public ::testing::TestWithParam<layout_case> {};
 
 TEST_P(layout_table, sizes_the_body_and_places_fields_and_pins) {
     const layout_case& c = GetParam();
-    const symbol sym = make_symbol(c.layout, c.pins, c.max_name_strlen);
+    std::vector<pin_request> given;
+    const symbol sym = make_symbol(c.layout, c.pins, c.max_name_strlen, given);
     EXPECT_EQ(body_width(sym), c.width);
     EXPECT_EQ(body_height(sym), c.height);
     EXPECT_EQ(sym.units[0].body.start.x, -c.width / 2);
@@ -66,10 +69,11 @@ TEST_P(layout_table, sizes_the_body_and_places_fields_and_pins) {
     EXPECT_EQ(sym.value.at.y, c.name.y);
     EXPECT_EQ(sym.value.vertical ? 'V' : 'H', c.name_orientation);
     ASSERT_EQ(sym.pins.size(), static_cast<std::size_t>(c.pins));
+    EXPECT_EQ(sym.pin_length, c.length);
     for (const expected_pin& e : c.expected) {
         const symbol_pin pin = sym.pins[static_cast<std::size_t>(e.number - 1)];
-        EXPECT_EQ(pin.number, std::to_string(e.number));
-        EXPECT_EQ(pin.length, c.length);
+        EXPECT_EQ(sym.requested[static_cast<std::size_t>(e.number - 1)].number,
+                  std::to_string(e.number));
         EXPECT_EQ(pin.at.x, e.x) << "pin " << e.number;
         EXPECT_EQ(pin.at.y, e.y) << "pin " << e.number;
         EXPECT_EQ(pin.orientation, e.orientation) << "pin " << e.number;
@@ -175,14 +179,16 @@ TEST(every_layout, puts_each_pin_a_pin_length_outside_its_edge_in_order) {
     for (symbol_layout layout : {DIL, QUAD, LINE}) {
         for (unsigned x : {4u, 9u, 31u}) {
             for (int n = 1; n <= 260; ++n) {
-                const symbol sym = make_symbol(layout, n, x);
+                std::vector<pin_request> given;
+                const symbol sym = make_symbol(layout, n, x, given);
                 const std::int32_t half_w = body_width(sym) / 2, half_h = body_height(sym) / 2;
-                const std::int32_t length = sym.pins.at(0).length;
+                const std::int32_t length = sym.pin_length;
                 std::set<std::pair<std::int32_t, std::int32_t>> points;
                 std::int64_t previous = -1;
-                for (const symbol_pin& pin : sym.pins) {
+                for (std::size_t i = 0; i < sym.pins.size(); ++i) {
+                    const symbol_pin& pin = sym.pins[i];
                     SCOPED_TRACE(::testing::Message() << "layout " << static_cast<int>(layout)
-                                                      << ", " << n << " pins, pin " << pin.number);
+                                                      << ", " << n << " pins, pin " << sym.requested[i].number);
                     const std::int32_t px = pin.at.x, py = pin.at.y;
                     switch (pin.orientation) {
                     case 'R': EXPECT_EQ(px, -half_w - length); break;

@@ -55,7 +55,7 @@ char edge_of(const symbol_pin& pin) {
 
 std::string klc_breaches(const symbol& sym) {
     std::size_t longest_number = 0;
-    for (const symbol_pin& pin : sym.pins) {
+    for (const pin_request& pin : sym.requested) {
         std::size_t n = 0;
         for (char c : pin.number) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         longest_number = std::max(longest_number, n);
@@ -94,11 +94,12 @@ std::vector<box> pin_breaches(const symbol& sym, std::int32_t length, std::ostre
     const std::int64_t hw = sym.units[0].body.end.x, hh = sym.units[0].body.end.y;
     std::set<std::pair<std::int32_t, std::int32_t>> points;
     std::vector<box> names;
-    for (const symbol_pin& pin : sym.pins) {
+    if (sym.pin_length != length) out << "S4.1 pin length " << sym.pin_length << '\n';
+    for (std::size_t i = 0; i < sym.pins.size(); ++i) {
+        const symbol_pin& pin = sym.pins[i];
         const std::int64_t x = pin.at.x, y = pin.at.y;
-        const std::string which = "pin " + std::string(pin.number) + ' ';
+        const std::string which = "pin " + std::string(sym.requested[i].number) + ' ';
         if (!on(x, 100) || !on(y, 100)) out << "S4.1 " << which << "off the grid\n";
-        if (pin.length != length) out << "S4.1 " << which << "length " << pin.length << '\n';
         if (!pin.visible) {
             const bool inside = x > -hw && x < hw && y > -hh && y < hh;
             if (pin.type == 'N' && !inside) out << which << "hidden no-connect outside the body\n";
@@ -118,7 +119,7 @@ std::vector<box> pin_breaches(const symbol& sym, std::int32_t length, std::ostre
         if (!reaches) out << which << "does not end on the body edge\n";
         if (along > half - 100 || along < -half + 100) out << which << "within 100 of a corner\n";
 
-        const std::int64_t k = characters(pin.name);
+        const std::int64_t k = characters(sym.requested[i].name);
         if (k == 0) continue;
         const std::int64_t reach = 20 + 50 * k;
         box name{0, 0, 0, 0, which + "name", edge_of(pin)};

@@ -93,12 +93,12 @@ TEST_P(klc_layouts, keep_package_order_on_the_grid) {
     const symbol& sym = part.sym;
     EXPECT_EQ(sym.units.at(0).body.end.x, c.half_width);
     EXPECT_EQ(sym.units.at(0).body.end.y, c.half_height);
+    EXPECT_EQ(sym.pin_length, c.length);
     for (const placed& p : c.pins) {
         const symbol_pin& pin = sym.pins.at(static_cast<std::size_t>(p.number - 1));
         EXPECT_EQ(pin.at.x, p.x) << "pin " << p.number;
         EXPECT_EQ(pin.at.y, p.y) << "pin " << p.number;
         EXPECT_EQ(pin.orientation, p.orientation) << "pin " << p.number;
-        EXPECT_EQ(pin.length, c.length);
     }
 }
 
@@ -130,7 +130,7 @@ TEST(klc_geometry, one_pin_length_by_the_longest_number) {
     const std::pair<int, std::int32_t> table[] = {{99, 100}, {100, 150}, {999, 150}, {1000, 200}};
     for (auto [pins, length] : table) {
         const klc_part part(DIL, numbered(pins, "p"));
-        for (const symbol_pin& pin : part.sym.pins) ASSERT_EQ(pin.length, length) << pins;
+        EXPECT_EQ(part.sym.pin_length, length) << pins;
     }
 }
 

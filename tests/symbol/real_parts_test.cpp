@@ -125,6 +125,7 @@ TEST_P(real_parts, break_no_kicad_library_convention_and_stand_where_kicad_puts_
     table.table = read_file(PINWRIGHT_SOURCE_DIR "/tests/data/parts/" + std::string(part.table) + ".csv");
     ASSERT_FALSE(parse_pin_table(part.table, true, table));
     symbol_request request{part.name, symbol_layout::BLOCK, table.pins};
+    request.lines = table.lines;
     request.texts = part.texts;
     symbol sym;
     ASSERT_FALSE(build_symbol(request, sym));
@@ -146,7 +147,7 @@ TEST_P(real_parts, break_no_kicad_library_convention_and_stand_where_kicad_puts_
     // pin to the bottom edge whatever its type and whatever KiCad does.
     int compared = 0;
     for (std::size_t i = 0; i < sym.pins.size(); ++i) {
-        const auto found = theirs.find(std::string(sym.pins[i].number));
+        const auto found = theirs.find(std::string(sym.requested[i].number));
         if (found == theirs.end()) continue;
         const kicad_pin& kicad = found->second;
         const std::string ours_type(type_word(table.pins[i].type));
@@ -157,10 +158,10 @@ TEST_P(real_parts, break_no_kicad_library_convention_and_stand_where_kicad_puts_
                             ours_type == "power_out";
         const bool by_name = ours == 'B';
         if (ours_type == "power_in" && (kicad.edge == 'T' || kicad.edge == 'B')) {
-            EXPECT_EQ(ours, kicad.edge) << "supply pin " << sym.pins[i].number;
+            EXPECT_EQ(ours, kicad.edge) << "supply pin " << sym.requested[i].number;
         } else if ((ours_type == "input" && kicad.edge == 'L') || (drives && kicad.edge == 'R')) {
             if (!by_name) {
-                EXPECT_EQ(ours, kicad.edge) << "pin " << sym.pins[i].number;
+                EXPECT_EQ(ours, kicad.edge) << "pin " << sym.requested[i].number;
             }
         } else {
             continue;

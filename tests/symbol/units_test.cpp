@@ -26,21 +26,30 @@ using testing::draw;
 using testing::drawn_table;
 
 // Unit k (from 0) as a symbol of its own, as a schematic shows it: with the
-// symbol's one set of fields.
-symbol unit_alone(const symbol& sym, std::size_t k) {
-    symbol alone = sym;
-    alone.units = {sym.units[k]};
-    alone.pins.clear();
-    for (const symbol_pin& pin : sym.pins)
-        if (pin.unit == k + 1) alone.pins.push_back(pin);
-    return alone;
+// symbol's one set of fields; its pins as asked for in `given`.
+struct lone_unit {
+    std::vector<pin_request> given;
+    symbol sym;
+};
+
+void unit_alone(const symbol& sym, std::size_t k, lone_unit& alone) {
+    alone.sym = sym;
+    alone.sym.units = {sym.units[k]};
+    alone.sym.pins.clear();
+    for (std::size_t i = 0; i < sym.pins.size(); ++i) {
+        if (sym.requested[i].unit != k + 1) continue;
+        alone.given.push_back(sym.requested[i]);
+        alone.sym.pins.push_back(sym.pins[i]);
+    }
+    alone.sym.requested = alone.given;
 }
 
 // "number:edge" for each visible pin of a unit, in order.
 std::string edges(const symbol& sym, std::uint16_t unit) {
     std::string text;
-    for (const symbol_pin& pin : sym.pins)
-        if (pin.unit == unit && pin.visible) text += std::string(pin.number) + ':' + edge_of(pin) + ' ';
+    for (std::size_t i = 0; i < sym.pins.size(); ++i)
+        if (sym.requested[i].unit == unit && sym.pins[i].visible)
+            text += std::string(sym.requested[i].number) + ':' + edge_of(sym.pins[i]) + ' ';
     return text;
 }
 
@@ -68,10 +77,10 @@ TEST_P(real_parts_of_units, break_no_kicad_library_convention_unit_by_unit) {
         if (!part.units.empty()) {
             EXPECT_EQ(sym.units[k].name, part.units[k]);
         }
-        EXPECT_EQ(testing::klc_breaches(unit_alone(sym, k), sym.pins[0].length), "");
+        lone_unit alone;
+        unit_alone(sym, k, alone);
+        EXPECT_EQ(testing::klc_breaches(alone.sym, sym.pin_length), "");
     }
-    for (std::size_t i = 0; i < sym.pins.size(); ++i)
-        EXPECT_EQ(sym.pins[i].unit, drawn.list.pins[i].unit) << sym.pins[i].number;
     // The fields stand above the tallest unit.
     std::int32_t top = 0;
     for (const symbol_unit& unit : sym.units) top = std::max(top, unit.body.end.y);
