@@ -1,5 +1,7 @@
 #include "library/eeschema.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -99,10 +101,41 @@ char* put(char* at, std::string_view text) { return put_text(at, text); }
 
 char* put(char* at, std::int32_t value) { return write_decimal(at, value); }
 
+// A pin line from the blank after its type on: the shape token, the hidden
+// flag first, as KiCad reads it, between blanks. A plain visible pin has a
+// blank for it, so its line ends in the three blanks pin lines have always
+// ended with. Padded, so that each goes out by one fixed copy.
+struct pin_end {
+    char text[8];
+    std::uint8_t size;
+};
+
+constexpr pin_end make_pin_end(std::string_view letters, bool hidden) {
+    pin_end end{};
+    std::uint8_t n = 0;
+    end.text[n++] = ' ';
+    if (hidden) end.text[n++] = 'N';
+    for (char letter : letters) end.text[n++] = letter;
+    if (!hidden && letters.empty()) end.text[n++] = ' ';
+    end.text[n++] = ' ';
+    end.size = n;
+    return end;
+}
+
+// By shape, then hidden.
+constexpr auto pin_ends = [] {
+    std::array<std::array<pin_end, 2>, pin_shapes.size()> ends{};
+    for (const graphic_shape& shape : pin_shapes)
+        for (const bool hidden : {false, true})
+            ends[static_cast<std::size_t>(shape.shape)][hidden] =
+                make_pin_end(shape.letters, hidden);
+    return ends;
+}();
+
 // The longest pin line without its name and number: the fixed text, four
-// numbers, the shape token and what write_decimal() may write past the last
-// number.
-constexpr std::size_t pin_line_room = 32 + 4 * 11 + 4 + decimal_room;
+// numbers, the copy of its end and what write_decimal() may write past the
+// last number.
+constexpr std::size_t pin_line_room = 32 + 4 * 11 + sizeof pin_end::text + decimal_room;
 
 }  // namespace
 
@@ -130,16 +163,9 @@ void draw_pin(text_sink& out, const pin_request& given, const symbol_pin& pin,
     at = put(at, static_cast<std::int32_t>(given.unit));
     at = put(at, " 1 ");
     *at++ = pin.type;
-    // The shape is one token, the hidden flag first, as KiCad reads it,
-    // between blanks; a plain visible pin has a blank for it, so its line
-    // ends in the three blanks pin lines have always ended with.
-    *at++ = ' ';
-    const std::string_view letters = shape_of(given.shape).letters;
-    if (!pin.visible) *at++ = 'N';
-    at = put(at, letters);
-    if (pin.visible && letters.empty()) *at++ = ' ';
-    *at++ = ' ';
-    out.commit(out.end_line(at));
+    const pin_end& end = pin_ends[static_cast<std::size_t>(given.shape)][!pin.visible];
+    std::memcpy(at, end.text, sizeof end.text);
+    out.commit(out.end_line(at + end.size));
 }
 
 namespace {

@@ -506,11 +506,13 @@ inline std::optional<failure> table_reader::take(column c, std::string_view text
     switch (c) {
         case column::number:
             pin.number = text;
+            longest = std::max(longest, text.size());
             return take_number(text, index);
         case column::name:
             if (std::optional<failure> refusal = check_pin_name(text))
                 return refuse(std::move(refusal->reason));
             pin.name = text;
+            longest = std::max(longest, text.size());
             return std::nullopt;
         case column::type:
             if (const std::optional<char> type = pin_type(text)) {
@@ -567,8 +569,6 @@ std::optional<failure> table_reader::take_line(const fields& f) {
     for (std::size_t i = 0; i < table.count; ++i)
         if (auto refused = take(table.order[i], i < count ? f.field[i] : std::string_view(), index))
             return refused;
-    const pin_request& pin = list.pins[index];
-    longest = std::max({longest, pin.number.size(), pin.name.size()});
     return std::nullopt;
 }
 

@@ -60,16 +60,19 @@ INSTANTIATE_TEST_SUITE_P(
         pin_line_case{4, 1, 2, 'R', "~\"\xC3\xA9", 'P', plain, true, 300,
                       "X ~\"\xC3\xA9 4 1 2 300 R 50 50 1 1 P   "}));
 
-TEST(draw_pin, writes_every_shape_by_its_letters) {
+TEST(draw_pin, writes_every_shape_by_its_letters_after_the_hidden_flag) {
     for (const graphic_shape& shape : pin_shapes) {
-        text_sink out;
-        pin_request given{"1", "n"};
-        given.shape = shape.shape;
-        draw_pin(out, given, {{0, 0}, 'R', 'I'}, 100);
-        // Appended, not added up: GCC 12 misreads operator+ on strings here.
-        std::string end(1, ' ');
-        end.append(shape.letters).append(shape.letters.empty() ? "  " : " ");
-        EXPECT_EQ(out.text(), "X n 1 0 0 100 R 50 50 1 1 I" + end + "\n") << shape.word;
+        for (const bool visible : {true, false}) {
+            text_sink out;
+            pin_request given{"1", "n"};
+            given.shape = shape.shape;
+            draw_pin(out, given, {{0, 0}, 'R', 'I', visible}, 100);
+            // Appended, not added up: GCC 12 misreads operator+ on strings here.
+            std::string end(visible ? " " : " N");
+            end.append(shape.letters).append(visible && shape.letters.empty() ? "  " : " ");
+            EXPECT_EQ(out.text(), "X n 1 0 0 100 R 50 50 1 1 I" + end + "\n")
+                << shape.word << (visible ? "" : ", hidden");
+        }
     }
 }
 
