@@ -228,9 +228,10 @@ struct file_identity {
     }
 };
 
-// The file `path` finally names, and what it is (`found`, a file not there
-// as a file that does not exist). Renaming over a symbolic link would
+// The file `path` finally names. Renaming over a symbolic link would
 // replace the link, so the write goes to what it points at instead.
+// `found` tells what that name holds: no file (or none that can be looked
+// at), or the file, which is no link.
 std::optional<failure> resolve_links(std::string& path, file_identity& found) {
     for (int hops = 0; hops < 40; ++hops) {
         found.exists = ::lstat(path.c_str(), &found.info) == 0;
