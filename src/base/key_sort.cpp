@@ -22,7 +22,7 @@ unsigned byte_of(const sort_key& k, unsigned byte) {
 // guesses at random orders cost it several times that. Only the bytes in
 // which keys differ take a pass; the few that most keys hold (an edge, a
 // group's rank, a number in it) are often all there is.
-void sort_keys(std::vector<sort_key>& keys, std::vector<sort_key>& spare) {
+void sort_keys(large_vector<sort_key>& keys, large_vector<sort_key>& spare) {
     if (keys.size() < 1024) {
         std::sort(keys.begin(), keys.end(), [](const sort_key& a, const sort_key& b) {
             return a.key != b.key ? a.key < b.key : a.at < b.at;

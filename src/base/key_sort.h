@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "base/memory.h"
 
 namespace pinwright {
 
@@ -15,6 +16,6 @@ struct sort_key {
 // small keys and then the items once costs far less than sorting the items.
 // `spare` is scratch storage, kept from call to call so that it is taken
 // once.
-void sort_keys(std::vector<sort_key>& keys, std::vector<sort_key>& spare);
+void sort_keys(large_vector<sort_key>& keys, large_vector<sort_key>& spare);
 
 }  // namespace pinwright

@@ -316,29 +316,52 @@ std::optional<std::uint32_t> find(const first_of_name& first, const namesake_key
 // ---- The unit's pins, their groups and their order along an edge
 
 // A table of values (indices) by a key the caller hashes and compares,
-// open-addressed in one block that serves unit after unit: a unit of a
-// hundred pins takes no allocation of its own.
+// open-addressed, that grows with the keys it holds, not with the pins
+// that look them up: a unit of 100,000 pins has a few dozen groups. Its two
+// blocks serve unit after unit, so that a unit takes no allocation of its
+// own once one as large has been placed.
 struct flat_index {
-    std::vector<std::uint32_t> slots;  // 1 + the value, 0 for none
+    struct slot {
+        std::uint32_t value;  // 1 + the value, 0 for none
+        std::uint32_t hash;   // kept to grow without the keys, and to pass
+                              // over other keys without comparing them
+    };
+    std::vector<slot> slots, spare;
+    std::size_t used = 0;
 
-    void reset(std::size_t values) {
-        std::size_t size = 16;
-        while (size < 2 * values) size *= 2;
-        slots.assign(size, 0);
+    void reset() {
+        slots.assign(16, {});
+        used = 0;
     }
 
     // The value of the key `same` recognises, after putting `value` in
     // its place when there is none.
     template <typename same_key>
     std::uint32_t find_or_add(std::size_t hash, same_key same, std::uint32_t value) {
+        const auto h = static_cast<std::uint32_t>(hash);
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-            if (slots[at] == 0) {
-                slots[at] = value + 1;
+        for (std::size_t at = h & mask;; at = (at + 1) & mask) {
+            const slot s = slots[at];
+            if (s.value == 0) {
+                slots[at] = {value + 1, h};
+                if (2 * ++used > slots.size()) grow();
                 return value;
             }
-            if (same(slots[at] - 1)) return slots[at] - 1;
+            if (s.hash == h && same(s.value - 1)) return s.value - 1;
         }
+    }
+
+    // Twice the slots, each key moved to its place among them.
+    void grow() {
+        spare.assign(2 * slots.size(), {});
+        const std::size_t mask = spare.size() - 1;
+        for (const slot s : slots) {
+            if (s.value == 0) continue;
+            std::size_t at = s.hash & mask;
+            while (spare[at].value != 0) at = (at + 1) & mask;
+            spare[at] = s;
+        }
+        slots.swap(spare);
     }
 };
 
@@ -371,15 +394,15 @@ struct run {
 // Everything a unit's pins need to be placed and ordered. One serves every
 // unit in turn, so that its storage is taken once, not once a unit.
 struct unit_pins {
-    std::vector<entry> entries;
+    large_vector<entry> entries;
     unit_groups groups;
     flat_index ids;    // of each group, by kind and key
     flat_index first;  // of each name and type, for stacking
     std::vector<run> runs;
     std::vector<std::uint32_t> on_side;  // pins of each group on a side
     std::string upper;
-    std::vector<sort_key> keys, spare;  // for sort_on_edges
-    unit_plan plan;                     // of the unit being drawn
+    large_vector<sort_key> keys, spare;  // for sort_on_edges
+    unit_plan plan;                      // of the unit being drawn
 
     void clear(std::size_t pins) {
         for (std::vector<std::uint32_t>& row : plan.rows) row.clear();
@@ -389,8 +412,8 @@ struct unit_pins {
         reserve_large(entries, pins);
         reserve_large(keys, pins);
         groups.all.clear();
-        ids.reset(pins);
-        first.reset(pins);
+        ids.reset();
+        first.reset();
         runs.clear();
     }
 
@@ -446,8 +469,8 @@ struct in_order {
 // and by their index, which is the pins' own order, as the entries stand in
 // it. Ties of the order that the pins' order alone cannot settle are sorted
 // again in full.
-in_order sort_on_edges(std::span<const entry> entries, std::vector<sort_key>& keys,
-                       std::vector<sort_key>& spare, const symbol_request& request) {
+in_order sort_on_edges(std::span<const entry> entries, large_vector<sort_key>& keys,
+                       large_vector<sort_key>& spare, const symbol_request& request) {
     sort_keys(keys, spare);
     const auto in_full = [&](const sort_key& a, const sort_key& b) {
         const int c = in_group_order(entries[a.at], entries[b.at], request);
@@ -587,7 +610,7 @@ void share(unit_pins& unit, const symbol_request& request) {
 
 // A unit of 8 or more pins that the rules would all send to the top and
 // bottom edges: an FPGA's supply unit of hundreds of balls.
-bool power_only(const std::vector<entry>& entries, std::size_t unit_pins) {
+bool power_only(const large_vector<entry>& entries, std::size_t unit_pins) {
     if (unit_pins < 8 || entries.empty()) return false;
     return std::all_of(entries.begin(), entries.end(), [](const entry& e) {
         return e.in != part::table && (e.where == place::top || e.where == place::bottom);
@@ -596,7 +619,7 @@ bool power_only(const std::vector<entry>& entries, std::size_t unit_pins) {
 
 // Drawn down both sides, as KiCad's librarians draw such a unit: supplies
 // and then grounds, each in natural name order, the first half on the left.
-void draw_down_sides(const symbol& sym, std::vector<entry>& entries, unit_plan& plan) {
+void draw_down_sides(const symbol& sym, large_vector<entry>& entries, unit_plan& plan) {
     std::sort(entries.begin(), entries.end(), [&](const entry& a, const entry& b) {
         if (a.where != b.where) return a.where == place::top;
         const int c = natural_compare(shown_name(sym.requested[a.pin].name),

@@ -27,8 +27,11 @@ std::int64_t code_points(std::string_view text_bytes) {
 // S4.1: longer numbers need longer pins to stay clear of the body.
 std::int32_t pin_length_for(const symbol& sym) {
     std::int64_t longest = 0;
-    for (const pin_request& pin : sym.requested)
+    // Four characters ask for the longest pins: the rest need not be read.
+    for (const pin_request& pin : sym.requested) {
         longest = std::max(longest, code_points(pin.number));
+        if (longest >= 4) break;
+    }
     if (longest <= 2) return 100;
     if (longest == 3) return 150;
     return 200;
@@ -41,8 +44,14 @@ using width_rule = std::int64_t (*)(std::string_view name);
 std::int64_t name_depth(const symbol& sym, const std::vector<std::uint32_t>& row,
                         width_rule width) {
     std::int64_t longest = 0;
-    for (const std::uint32_t i : row)
-        if (i != gap) longest = std::max(longest, width(sym.requested[i].name));
+    for (const std::uint32_t i : row) {
+        if (i == gap) continue;
+        // No name is wider than its bytes: one that is no longer than the
+        // widest so far is not measured.
+        const std::string_view name = sym.requested[i].name;
+        if (static_cast<std::int64_t>(name.size()) > longest)
+            longest = std::max(longest, width(name));
+    }
     return longest == 0 ? 0 : name_offset + text * longest;
 }
 

@@ -18,12 +18,12 @@ TEST(key_sort, orders_as_a_comparison_sort_does) {
     const std::uint64_t masks[] = {~std::uint64_t{0}, 0xE0000000'0000FF00u, 0xFF00000000000000u,
                                    0x3, 0};
     std::mt19937_64 random(27);
-    std::vector<sort_key> spare;
+    large_vector<sort_key> spare;
     for (const std::uint64_t mask : masks) {
         for (const std::uint32_t size : {0u, 1u, 1023u, 1024u, 5000u}) {
-            std::vector<sort_key> keys(size);
+            large_vector<sort_key> keys(size);
             for (std::uint32_t i = 0; i < size; ++i) keys[i] = {(random() & mask) | 0x00FF0000u, i};
-            std::vector<sort_key> expected = keys;
+            large_vector<sort_key> expected = keys;
             std::sort(expected.begin(), expected.end(), [](const sort_key& a, const sort_key& b) {
                 return a.key != b.key ? a.key < b.key : a.at < b.at;
             });

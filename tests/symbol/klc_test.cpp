@@ -134,6 +134,21 @@ TEST(klc_geometry, one_pin_length_by_the_longest_number) {
     }
 }
 
+// A row is as deep as its widest name, whatever the names of more bytes
+// and fewer characters before or after it.
+TEST(klc_geometry, sizes_a_row_by_its_widest_name_in_characters) {
+    const std::vector<std::string> rows[] = {{"µµµµµ", "ABCDEF"},
+                                             {"ABCDEF", "µµµµµ"},
+                                             {"~{AB}", "~{ABC}", "ABCDEF", "~A~B~C~D~E"},
+                                             {"µΩµΩµΩµ", "ABCDE", "ABCDEF"}};
+    for (const std::vector<std::string>& names : rows) {
+        const klc_part row(BLOCK, names, std::vector<char>(names.size(), 'I'));
+        const klc_part widest(BLOCK, {"ABCDEF"}, {'I'});
+        EXPECT_EQ(row.sym.units[0].body.end.x, widest.sym.units[0].body.end.x)
+            << ::testing::PrintToString(names);
+    }
+}
+
 TEST(klc_geometry, fields_stand_clear_of_the_pins_on_the_top_and_bottom_edges) {
     const klc_part dil_part(DIL, numbered(4));
     const symbol& dil = dil_part.sym;
