@@ -489,6 +489,9 @@ in_order sort_on_edges(std::span<const entry> entries, large_vector<sort_key>& k
 // One empty place between the parts of an edge, and between two groups of
 // two or more pins.
 void fill_row(in_order on_edge, std::vector<std::uint32_t>& row) {
+    // Each gap but those between the parts follows a group of two or more
+    // pins, so a row never takes more than this: one allocation, not a chain.
+    row.reserve(row.size() + on_edge.size() + on_edge.size() / 2 + 3);
     std::size_t previous_run = 0;
     for (std::size_t begin = 0; begin < on_edge.size();) {
         const entry& first = on_edge[begin];
@@ -739,7 +742,9 @@ void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>&
     std::vector<std::uint32_t> starts(units + 1, 0);
     for (const pin_request& pin : request.pins) ++starts[pin.unit];
     for (std::size_t k = 1; k <= units; ++k) starts[k] += starts[k - 1];
-    std::vector<std::uint32_t> by_unit(sym.pins.size());
+    std::vector<std::uint32_t> by_unit;
+    reserve_large(by_unit, sym.pins.size());
+    by_unit.resize(sym.pins.size());
     std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
     for (std::uint32_t i = 0; i < sym.pins.size(); ++i)
         by_unit[next[request.pins[i].unit - 1u]++] = i;
@@ -750,9 +755,12 @@ void arrange(symbol& sym, const symbol_request& request, std::vector<unit_plan>&
         arrange_unit(sym, request, visible,
                      std::span(by_unit).subspan(starts[k], starts[k + 1] - starts[k]), unit,
                      unit.plan);
-        // A copy takes each list at its size in one allocation, where
-        // growing it takes several; a symbol keeps every unit's plan.
-        plans[k] = unit.plan;
+        // A copy takes each list at its size in one allocation, as a symbol
+        // keeps every unit's plan; the last unit's is moved.
+        if (k + 1 < units)
+            plans[k] = unit.plan;
+        else
+            plans[k] = std::move(unit.plan);
     }
 }
 
