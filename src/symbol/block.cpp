@@ -364,6 +364,16 @@ struct flat_index {
     }
 };
 
+// Group keys and names are a few bytes long: a loop over them costs less
+// than a call to memcmp, and each pin is held against its group and its
+// namesakes.
+bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Eight bytes at a time, each word multiplied in and its high bits folded
 // down, as the table takes the low ones: most names take one multiplication,
 // not one a byte, and every pin's name and group key is hashed.
@@ -422,7 +432,7 @@ struct unit_pins {
             hash_of(g.key, static_cast<std::size_t>(g.kind)),
             [&](std::uint32_t known) {
                 return groups.all[known].first.kind == g.kind &&
-                       groups.all[known].first.key == g.key;
+                       same_text(groups.all[known].first.key, g.key);
             },
             next);
         if (id == next) groups.all.push_back({g});
@@ -653,8 +663,8 @@ void stack_namesakes(symbol& sym, unit_pins& unit, unit_plan& plan) {
                               static_cast<unsigned char>(pin.type)),
             [&](std::uint32_t known) {
                 const entry& k = unit.entries[known];
-                return sym.requested[k.pin].name == name && sym.pins[k.pin].type == pin.type &&
-                       k.where == e.where;
+                return same_text(sym.requested[k.pin].name, name) &&
+                       sym.pins[k.pin].type == pin.type && k.where == e.where;
             },
             next);
         if (leader != next) {
