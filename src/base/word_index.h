@@ -36,11 +36,7 @@ public:
     constexpr std::optional<std::size_t> find(std::string_view text) const {
         if (text.empty() || text.size() > longest) return std::nullopt;
         const std::size_t slot = slots_[key(text)];
-        if (slot == 0) return std::nullopt;
-        // Most texts give the word as the list does, which a plain compare
-        // tells faster than the fold.
-        const std::string_view word = words_[slot - 1];
-        if (text != word && !equals_ignore_case(text, word)) return std::nullopt;
+        if (slot == 0 || !equals_ignore_case(text, words_[slot - 1])) return std::nullopt;
         return slot - 1;
     }
 

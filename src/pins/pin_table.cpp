@@ -305,10 +305,30 @@ public:
         std::uint32_t first;  // the pin that gave it first
     };
 
-    // FNV-1a.
+    // A number of at most 16 bytes, as every pin number is, read as two
+    // words that overlap where it is shorter, then mixed as splitmix64
+    // mixes: hashed a byte at a time, each multiply waited on the one
+    // before. Texts that hash alike are told apart by their bytes.
     static std::uint32_t hash(std::string_view text) {
-        std::uint64_t h = 0xcbf29ce484222325u;
-        for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+        const std::size_t n = text.size();
+        std::uint64_t first = 0, last = 0;
+        if (n >= 8) {
+            std::memcpy(&first, text.data(), 8);
+            std::memcpy(&last, text.data() + n - 8, 8);
+        } else if (n >= 4) {
+            std::uint32_t low = 0, high = 0;
+            std::memcpy(&low, text.data(), 4);
+            std::memcpy(&high, text.data() + n - 4, 4);
+            first = low;
+            last = high;
+        } else if (n > 0) {
+            const auto byte = [&](std::size_t i) {
+                return std::uint64_t{static_cast<unsigned char>(text[i])};
+            };
+            first = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+        }
+        std::uint64_t h = (first ^ n << 56) * 0xBF58476D1CE4E5B9u ^ last;
+        h = (h ^ h >> 31) * 0x94D049BB133111EBu;
         return static_cast<std::uint32_t>(h ^ h >> 32);
     }
 
@@ -407,6 +427,12 @@ std::optional<failure> table_reader::take_number(std::string_view text, std::uin
     // These are held to each other once the lines are read, or a line
     // refused: see first_refusal().
     if (value == 0 || value > line_count) {
+        // A table whose first number goes by its text mostly numbers its
+        // pins so: room for every line at once, not grown to that size.
+        if (pin == 0) {
+            reserve_large(others, line_count);
+            reserve_large(other_hashes, line_count);
+        }
         others.push_back(pin);
         other_hashes.push_back(number_set::hash(text));
         return std::nullopt;
@@ -593,7 +619,7 @@ void alternates_in_order(std::span<const std::uint32_t> from, pin_list& list) {
 // Puts the pins of an all-decimal table in number order, their lines and
 // alternates with them: the ones counted by value, then the larger ones, by
 // value: shorter first, then as text. Each line's place in that order goes
-// to `line_order`.
+// to `line_order`, which stays empty where it is the lines' own order.
 void in_number_order(pin_list& list, std::vector<std::uint32_t>& by_value,
                      std::vector<std::uint32_t>& others) {
     large_vector<pin_request>& pins = list.pins;
@@ -606,6 +632,10 @@ void in_number_order(pin_list& list, std::vector<std::uint32_t>& by_value,
         if (by_value[value] != 0) by_value[ranked++] = by_value[value] - 1;
     by_value.resize(ranked);
     by_value.insert(by_value.end(), others.begin(), others.end());
+    // Most tables are in number order already.
+    std::uint32_t place = 0;
+    while (place < by_value.size() && by_value[place] == place) ++place;
+    if (place == by_value.size()) return;
     list.line_order.resize(by_value.size());
     for (std::uint32_t place = 0; place < by_value.size(); ++place)
         list.line_order[by_value[place]] = place;
