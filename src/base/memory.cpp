@@ -13,12 +13,14 @@ namespace {
 constexpr std::size_t huge_page = std::size_t{2} << 20;
 
 // The huge pages that back a block of `bytes`, from its start: all it
-// needs where that leaves at most a quarter of its size unused, else the
-// ones it fills, its tail on 4 KiB pages. None for a block under 1.6 MiB.
+// needs where that leaves at most a quarter of a huge page unused, else
+// the ones it fills, its tail on 4 KiB pages, so that no block costs more
+// than 512 KiB of resident memory it does not use. None for a block under
+// 1.5 MiB.
 [[maybe_unused]] std::size_t huge_part(std::size_t bytes) {
     const std::size_t filled = bytes & ~(huge_page - 1);
     const std::size_t whole = filled == bytes ? bytes : filled + huge_page;
-    return whole - bytes <= bytes / 4 ? whole : filled;
+    return whole - bytes <= huge_page / 4 ? whole : filled;
 }
 
 }  // namespace

@@ -12,13 +12,13 @@ namespace {
 constexpr std::size_t mib = std::size_t{1} << 20;
 
 // Each block holds all its bytes and goes back the way it came, on either
-// side of each size where its pages change: plain below 1.6 MiB, then one
-// huge page, then huge pages with a tail of small ones. A mismatch of the
-// two ways is what the sanitizers catch.
+// side of each size where its pages change: plain below 1.5 MiB, then huge
+// pages, all of them where little goes unused, else with a tail of small
+// ones. A mismatch of the two ways is what the sanitizers catch.
 TEST(allocate_large, gives_blocks_of_every_size_their_bytes) {
-    for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{1677721},
-                                    std::size_t{1677722}, 2 * mib - 1, 2 * mib, 2 * mib + 1,
-                                    3 * mib, 5 * mib + 3}) {
+    for (const std::size_t bytes :
+         {std::size_t{0}, std::size_t{1}, 3 * mib / 2 - 1, 3 * mib / 2, 2 * mib - 1, 2 * mib,
+          2 * mib + 1, 3 * mib, 7 * mib / 2, 5 * mib + 3}) {
         auto* const block = static_cast<unsigned char*>(allocate_large(bytes));
         ASSERT_NE(block, nullptr) << bytes;
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u);
