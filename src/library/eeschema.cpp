@@ -84,11 +84,6 @@ void write_def(text_sink& out, const symbol& sym) {
     }
 }
 
-void write_pins(text_sink& out, const symbol& sym) {
-    for (std::size_t i = 0; i < sym.pins.size(); ++i)
-        draw_pin(out, sym.requested[i], sym.pins[i], sym.pin_length);
-}
-
 void write_header(text_sink& out, const symbol& sym) {
     // The date is part of the format's fixed first line, not the run's date.
     out << "EESchema-LIBRARY Version 2.3  Date: 28/4/2008-08:57:06";
@@ -137,10 +132,10 @@ constexpr auto pin_ends = [] {
 // last number.
 constexpr std::size_t pin_line_room = 32 + 4 * 11 + sizeof pin_end::text + decimal_room;
 
-}  // namespace
-
-void draw_pin(text_sink& out, const pin_request& given, const symbol_pin& pin,
-              std::int32_t length) {
+// Inline in the loop over a symbol's pins, as a library of many pins is
+// almost all pin lines.
+inline void write_pin_line(text_sink& out, const pin_request& given, const symbol_pin& pin,
+                           std::int32_t length) {
     // "~" is the format's own mark for a pin without a name; an empty field
     // would shift every field after it.
     const std::string_view name = given.name.empty() ? std::string_view("~") : given.name;
@@ -166,6 +161,18 @@ void draw_pin(text_sink& out, const pin_request& given, const symbol_pin& pin,
     const pin_end& end = pin_ends[static_cast<std::size_t>(given.shape)][!pin.visible];
     std::memcpy(at, end.text, sizeof end.text);
     out.commit(out.end_line(at + end.size));
+}
+
+void write_pins(text_sink& out, const symbol& sym) {
+    for (std::size_t i = 0; i < sym.pins.size(); ++i)
+        write_pin_line(out, sym.requested[i], sym.pins[i], sym.pin_length);
+}
+
+}  // namespace
+
+void draw_pin(text_sink& out, const pin_request& given, const symbol_pin& pin,
+              std::int32_t length) {
+    write_pin_line(out, given, pin, length);
 }
 
 namespace {

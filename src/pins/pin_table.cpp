@@ -56,7 +56,8 @@ struct table_lines {
         if (carriage_return <= at) carriage_return = next_of('\r');
         const std::size_t end = std::min(line_feed, carriage_return);
         line = text.substr(at, end - at);
-        at = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
+        const bool crlf = text.size() - end >= 2 && text[end] == '\r' && text[end + 1] == '\n';
+        at = end + (crlf ? 2 : 1);
         return true;
     }
 };

@@ -365,6 +365,16 @@ struct flat_index {
     }
 };
 
+// Group keys and names are a few bytes long: a loop over them costs less
+// than a call to memcmp, and each pin is held against its group and its
+// namesakes.
+bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Eight bytes at a time, each word multiplied in and its high bits folded
 // down, as the table takes the low ones: most names take one multiplication,
 // not one a byte, and every pin's name and group key is hashed.
@@ -423,7 +433,7 @@ struct unit_pins {
             hash_of(g.key, static_cast<std::size_t>(g.kind)),
             [&](std::uint32_t known) {
                 return groups.all[known].first.kind == g.kind &&
-                       groups.all[known].first.key == g.key;
+                       same_text(groups.all[known].first.key, g.key);
             },
             next);
         if (id == next) groups.all.push_back({g});
@@ -490,6 +500,9 @@ in_order sort_on_edges(std::span<const entry> entries, large_vector<sort_key>& k
 // One empty place between the parts of an edge, and between two groups of
 // two or more pins.
 void fill_row(in_order on_edge, std::vector<std::uint32_t>& row) {
+    // Each gap but those between the parts follows a group of two or more
+    // pins, so a row never takes more than this: one allocation, not a chain.
+    row.reserve(row.size() + on_edge.size() + on_edge.size() / 2 + 3);
     std::size_t previous_run = 0;
     for (std::size_t begin = 0; begin < on_edge.size();) {
         const entry& first = on_edge[begin];
@@ -651,8 +664,8 @@ void stack_namesakes(symbol& sym, unit_pins& unit, unit_plan& plan) {
                               static_cast<unsigned char>(pin.type)),
             [&](std::uint32_t known) {
                 const entry& k = unit.entries[known];
-                return sym.requested[k.pin].name == name && sym.pins[k.pin].type == pin.type &&
-                       k.where == e.where;
+                return same_text(sym.requested[k.pin].name, name) &&
+                       sym.pins[k.pin].type == pin.type && k.where == e.where;
             },
             next);
         if (leader != next) {
@@ -746,8 +759,10 @@ void arrange(symbol& sym, const symbol_request& request, unit_drawer& drawer) {
     const bool in_units =
         std::is_sorted(request.pins.begin(), request.pins.end(),
                        [](const pin_request& a, const pin_request& b) { return a.unit < b.unit; });
-    std::vector<std::uint32_t> by_unit(in_units ? 0 : sym.pins.size());
+    std::vector<std::uint32_t> by_unit;
     if (!in_units) {
+        reserve_large(by_unit, sym.pins.size());
+        by_unit.resize(sym.pins.size());
         std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
         for (std::uint32_t i = 0; i < sym.pins.size(); ++i)
             by_unit[next[request.pins[i].unit - 1u]++] = i;
