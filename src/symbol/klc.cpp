@@ -255,6 +255,7 @@ std::optional<failure> draw_klc(const symbol_request& request, const layout_rule
     }
 
     result.pin_length = pin_length_for(result);
+    result.units.reserve(std::max<std::size_t>(1, request.unit_names.size()));
     unit_drawer units{request, rules.name_width, result.pin_length, 0, {}, {}, false};
     rules.arrange(result, request, units);
     if (units.refused) return beyond_reach();
