@@ -4,11 +4,12 @@
 // in number order on one side, unconnected pins hidden inside.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <optional>
-#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -237,8 +238,15 @@ struct unit_groups {
     std::vector<group> all;
 
     std::vector<std::uint32_t> order;  // kept from unit to unit
+    // The bits a rank takes in edge_order: only those the count of groups
+    // needs, not all 27 it may. The sort makes a pass for each byte in which
+    // keys differ, and the left edge's reversed ranks would otherwise differ
+    // in all of theirs.
+    std::uint64_t rank_mask = 0;
 
     void rank() {
+        const int bits = std::min(27, static_cast<int>(std::bit_width(all.size())));
+        rank_mask = (std::uint64_t{1} << bits) - 1;
         order.resize(all.size());
         for (std::uint32_t g = 0; g < order.size(); ++g) order[g] = g;
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -452,7 +460,7 @@ struct unit_pins {
 // table's line, or the group's rank and the pin's number in it (saturated;
 // ties go to in_group_order).
 std::uint64_t edge_order(const entry& e, const unit_groups& groups, const symbol_request& request) {
-    constexpr std::uint64_t rank_mask = (std::uint64_t{1} << 27) - 1;
+    const std::uint64_t rank_mask = groups.rank_mask;
     std::uint64_t key = static_cast<std::uint64_t>(e.where) << 61;
     key |= static_cast<std::uint64_t>(e.in) << 59;
     if (e.in == part::table) return key | request.line_of(e.pin);
@@ -692,11 +700,8 @@ place side_asked(char side) {
 }
 
 // `visible` is made when the first hidden pin needs it: most symbols have none.
-// `pins` is a span of the unit's pins, or, where they follow one another in
-// the symbol, the run of their indices (an iota_view), not copied into a list.
-template <class pin_range>
 void arrange_unit(symbol& sym, const symbol_request& request, std::optional<first_of_name>& visible,
-                  const pin_range& pins, unit_pins& unit, unit_plan& plan) {
+                  std::span<const std::uint32_t> pins, unit_pins& unit, unit_plan& plan) {
     unit.clear(pins.size());
     for (const std::uint32_t i : pins) {
         symbol_pin& pin = sym.pins[i];
@@ -751,21 +756,17 @@ void arrange_unit(symbol& sym, const symbol_request& request, std::optional<firs
 // Each unit is a block of its own, with its own grouping and stacking.
 void arrange(symbol& sym, const symbol_request& request, unit_drawer& drawer) {
     const std::size_t units = std::max<std::size_t>(1, request.unit_names.size());
-    // Where unit k's pins begin, and whether the pins come unit by unit, as
-    // most tables give them, found in one pass over the pins. Then unit k's
-    // are the pins from starts[k] on, and no list of them is made: a list of
-    // all of them would be 4 bytes a pin at the peak.
+    // The pins unit by unit, each unit's in the symbol's order, in one block
+    // rather than thousands of growing ones: unit k's from starts[k].
     std::vector<std::uint32_t> starts(units + 1, 0);
-    bool in_units = true;
-    std::uint16_t last = 0;
-    for (const pin_request& pin : request.pins) {
-        ++starts[pin.unit];
-        in_units = in_units && pin.unit >= last;
-        last = pin.unit;
-    }
+    for (const pin_request& pin : request.pins) ++starts[pin.unit];
     for (std::size_t k = 1; k <= units; ++k) starts[k] += starts[k - 1];
-    // Else the pins unit by unit, each unit's in the symbol's order, in one
-    // block rather than thousands of growing ones: unit k's from starts[k].
+    // Where the pins come unit by unit, as most tables give them, unit k's
+    // are the pins from starts[k] on, and only one unit's list is made at a
+    // time: a list of all of them would be 4 bytes a pin at the peak.
+    const bool in_units =
+        std::is_sorted(request.pins.begin(), request.pins.end(),
+                       [](const pin_request& a, const pin_request& b) { return a.unit < b.unit; });
     std::vector<std::uint32_t> by_unit;
     if (!in_units) {
         reserve_large(by_unit, sym.pins.size());
@@ -774,17 +775,19 @@ void arrange(symbol& sym, const symbol_request& request, unit_drawer& drawer) {
         for (std::uint32_t i = 0; i < sym.pins.size(); ++i)
             by_unit[next[request.pins[i].unit - 1u]++] = i;
     }
+    std::vector<std::uint32_t> one_unit;
     std::optional<first_of_name> visible;
     unit_pins unit;
     for (std::size_t k = 0; k < units; ++k) {
         const std::uint32_t first = starts[k], count = starts[k + 1] - starts[k];
-        if (in_units)
-            arrange_unit(sym, request, visible, std::views::iota(first, first + count), unit,
-                         unit.plan);
-        else
-            arrange_unit(sym, request, visible,
-                         std::span<const std::uint32_t>(by_unit).subspan(first, count), unit,
-                         unit.plan);
+        if (in_units) {
+            one_unit.resize(count);
+            std::iota(one_unit.begin(), one_unit.end(), first);
+        }
+        const std::span<const std::uint32_t> pins =
+            in_units ? std::span<const std::uint32_t>(one_unit)
+                     : std::span<const std::uint32_t>(by_unit).subspan(first, count);
+        arrange_unit(sym, request, visible, pins, unit, unit.plan);
         if (!drawer.draw(sym, unit.plan)) return;
     }
 }
