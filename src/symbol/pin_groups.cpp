@@ -98,7 +98,9 @@ std::string_view shown_name(std::string_view name) {
 
 pin_group group_of(std::string_view name) {
     std::string_view s = name;
-    if (const std::size_t slash = name.find('/'); slash != std::string_view::npos) {
+    // Every pin's name is searched, and most hold no "/": find_byte costs
+    // less than a call to memchr on a few bytes.
+    if (const std::size_t slash = find_byte(name, 0, '/'); slash != name.size()) {
         s = name.substr(0, slash);
         for (std::size_t begin = 0; begin <= name.size();) {
             const std::size_t end = std::min(name.find('/', begin), name.size());
