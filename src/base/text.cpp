@@ -55,8 +55,17 @@ std::size_t utf8_sequence(std::string_view text, std::size_t at) {
 bool is_utf8(std::string_view text) {
     // Names are mostly ASCII: eight bytes at a time while each is 0x01 to
     // 0x7F, that is, none has its high bit set, before or after 1 is taken
-    // from it.
+    // from it. A table goes first by blocks the compiler vectorizes.
+    constexpr std::size_t block = 256;
     std::size_t at = 0;
+    for (; text.size() - at >= block; at += block) {
+        unsigned char bits = 0;
+        for (std::size_t i = at; i < at + block; ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            bits |= byte | static_cast<unsigned char>(byte - 1);
+        }
+        if ((bits & 0x80) != 0) break;
+    }
     for (; text.size() - at >= 8; at += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + at, sizeof word);

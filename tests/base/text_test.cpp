@@ -10,7 +10,8 @@ namespace pinwright {
 namespace {
 
 // A byte that is not ASCII, or a NUL, at every place of a text of ASCII,
-// whether it falls in a word read eight bytes at a time or in the tail.
+// whether it falls in a block read at once, a word read eight bytes at a
+// time or the tail, or across their bounds.
 TEST(utf8_text, is_told_from_other_bytes_at_every_place) {
     const struct {
         std::string_view bytes;
@@ -19,13 +20,14 @@ TEST(utf8_text, is_told_from_other_bytes_at_every_place) {
                  {std::string_view("\0", 1), false}, {"\x80", false},  {"\xC2", false},
                  {"\xC0\xAF", false},     {"\xED\xA0\x80", false}, {"\xFF", false}};
     for (const auto& c : cases) {
-        for (std::size_t at = 0; at <= 20; ++at) {
-            std::string text(20, 'a');
+        for (std::size_t at = 0; at <= 530; ++at) {
+            std::string text(530, 'a');
             text.insert(at, c.bytes);
-            EXPECT_EQ(is_utf8(text), c.utf8) << ::testing::PrintToString(text);
+            ASSERT_EQ(is_utf8(text), c.utf8) << c.bytes.size() << " bytes at " << at;
         }
     }
-    EXPECT_TRUE(is_utf8(std::string(33, '\x7F')));
+    EXPECT_TRUE(is_utf8(std::string(530, '\x7F')));
+    EXPECT_TRUE(is_utf8(std::string(530, '\x01')));
     EXPECT_TRUE(is_utf8(""));
 }
 
