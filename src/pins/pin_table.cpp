@@ -56,8 +56,9 @@ struct table_lines {
         if (line_feed <= at) line_feed = next_of('\n');
         if (carriage_return <= at) carriage_return = next_of('\r');
         const std::size_t end = std::min(line_feed, carriage_return);
-        line = text.substr(at, end - at);
-        const bool crlf = text.size() - end >= 2 && text[end] == '\r' && text[end + 1] == '\n';
+        line = std::string_view(text.data() + at, end - at);
+        // The LF is the next byte's when a CR LF ends the line.
+        const bool crlf = end == carriage_return && line_feed == end + 1;
         at = end + (crlf ? 2 : 1);
         return true;
     }
@@ -318,16 +319,17 @@ struct table_reader {
 
     failure refuse(std::string what) const { return at_line(file, line, std::move(what)); }
 
+    // Inline, each in the one below it and take_line in read_lines: run for
+    // each line or field, a call and the refusal it returns cost more than
+    // most fields' checks.
     [[gnu::always_inline]] std::optional<failure> take_number(std::string_view text,
                                                               std::uint32_t pin);
+    [[gnu::always_inline]] std::optional<failure> take(column c, std::string_view text,
+                                                       pin_request& pin, std::uint32_t index);
+    [[gnu::always_inline]] std::optional<failure> take_line(const fields& f);
     std::optional<failure> take_unit(std::string_view text, pin_request& pin);
     std::optional<failure> take_alternate(std::string_view text);
     std::optional<failure> take_alternates(std::string_view text);
-    // Inline in take_line, which calls it for each field of each line:
-    // the call cost more than most fields' checks.
-    [[gnu::always_inline]] std::optional<failure> take(column c, std::string_view text,
-                                                       pin_request& pin, std::uint32_t index);
-    std::optional<failure> take_line(const fields& f);
     failure given_twice(std::uint32_t pin, std::uint32_t first) const;
     std::optional<failure> first_refusal(std::optional<failure> refused) const;
     std::optional<failure> read_lines(std::string_view text);
@@ -491,7 +493,7 @@ inline std::optional<failure> table_reader::take(column c, std::string_view text
 
 // One pin's line, checked field by field in column order; a trailing field
 // left out reads as empty.
-std::optional<failure> table_reader::take_line(const fields& f) {
+inline std::optional<failure> table_reader::take_line(const fields& f) {
     if (!f.error.empty()) return refuse(std::string(f.error));
     // Empty fields past the last column are a spreadsheet's, as in a header.
     std::size_t count = f.count;

@@ -50,7 +50,7 @@ inline bool split_plain(std::string_view rest, std::size_t size, char separator,
     std::size_t begin = 0;
     const auto field_to = [&](std::size_t end) {
         if (end > begin && (at_edge(rest[begin]) || at_edge(rest[end - 1]))) return false;
-        result.field[count++] = rest.substr(begin, end - begin);
+        result.field[count++] = std::string_view(rest.data() + begin, end - begin);
         begin = end + 1;
         return true;
     };
