@@ -87,6 +87,39 @@ inline std::size_t find_byte(std::string_view text, std::size_t from, char c) {
     return at;
 }
 
+// Whether every byte of `text` is printable ASCII other than the space,
+// 0x21 to 0x7E, as most names' are: by words, two that overlap for a text
+// of 4 to 16 bytes, as put_text() copies it, where a byte loop would wait
+// on each byte.
+inline bool is_graphic_ascii(std::string_view text) {
+    // A byte below 0x21 borrows into its high bit when 0x21 is taken from
+    // it, one above 0x7E has it set or carries into it when 1 is added.
+    const auto graphic = [](std::uint64_t word) {
+        constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        return ((((word - 0x21 * ones) & ~word) | (word + ones) | word) & highs) == 0;
+    };
+    const auto word_at = [&](std::size_t at) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        return word;
+    };
+    const std::size_t n = text.size();
+    if (n < 4) {
+        for (char c : text)
+            if (static_cast<unsigned char>(c) - 0x21u >= 0x5Eu) return false;
+        return true;
+    }
+    if (n < 8) {
+        std::uint32_t first, last;
+        std::memcpy(&first, text.data(), sizeof first);
+        std::memcpy(&last, text.data() + n - 4, sizeof last);
+        return graphic(std::uint64_t{first} << 32 | last);
+    }
+    for (std::size_t at = 0; n - at > 8; at += 8)
+        if (!graphic(word_at(at))) return false;
+    return graphic(word_at(n - 8));
+}
+
 // The library format splits its lines at these bytes and cannot escape them.
 bool holds_blank(std::string_view text);
 

@@ -10,6 +10,7 @@
 
 #include "base/failure.h"
 #include "base/memory.h"
+#include "base/text.h"
 #include "pins/scanner.h"
 #include "symbol/symbol.h"
 
@@ -24,8 +25,7 @@ std::optional<failure> check_unusual_pin_name(std::string_view name);
 // passes, and most names are: a table or command line names every pin, so
 // that test stays inline.
 inline std::optional<failure> check_pin_name(std::string_view name) {
-    for (char c : name)
-        if (static_cast<unsigned char>(c) - 0x21u >= 0x5Eu) return check_unusual_pin_name(name);
+    if (!is_graphic_ascii(name)) return check_unusual_pin_name(name);
     return std::nullopt;
 }
 

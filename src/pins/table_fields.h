@@ -48,7 +48,9 @@ inline bool split_plain(std::string_view rest, std::size_t size, char separator,
     };
     std::size_t count = 0;
     std::size_t begin = 0;
-    const auto field_to = [&](std::size_t end) {
+    // Forced inline: in all that a table's reading inlines around it, the
+    // compiler would call it, which costs a line more than its work.
+    const auto field_to = [&](std::size_t end) __attribute__((always_inline)) {
         if (end > begin && (at_edge(rest[begin]) || at_edge(rest[end - 1]))) return false;
         result.field[count++] = std::string_view(rest.data() + begin, end - begin);
         begin = end + 1;

@@ -70,6 +70,27 @@ TEST(finding_a_byte, agrees_with_the_byte_loop) {
     }
 }
 
+// The word-at-a-time test against the byte loop, with each byte at every
+// place of texts of every length through the ways it reads them.
+TEST(graphic_ascii, is_told_as_by_the_byte_loop) {
+    const auto by_bytes = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x21 && static_cast<unsigned char>(c) <= 0x7E;
+        });
+    };
+    for (std::size_t n = 0; n <= 40; ++n) {
+        for (std::size_t at = 0; at < n; ++at) {
+            for (int c = 0; c < 256; ++c) {
+                std::string text(n, 'A' + static_cast<char>(n % 26));
+                text[at] = static_cast<char>(c);
+                ASSERT_EQ(is_graphic_ascii(text), by_bytes(text)) << n << " bytes, " << c << " at " << at;
+            }
+        }
+    }
+    EXPECT_TRUE(is_graphic_ascii(""));
+    EXPECT_TRUE(is_graphic_ascii("!~!~!~!~!"));
+}
+
 // Every pair of bytes against folding both by hand, as the C locale does.
 TEST(comparing_ignoring_case, folds_ascii_letters_alone) {
     const auto fold = [](int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
