@@ -110,6 +110,7 @@ struct columns {
     std::size_t count = 3;
     std::size_t required = 2;  // the fields up to number and name
     bool alternates = false;   // whether one of them is the alternates column
+    bool usual = true;         // number, name and type, as without a header
 };
 
 // ---- Fields
@@ -155,6 +156,8 @@ std::optional<columns> named_columns(const fields& header) {
         named.order[2] = column::type;
         named.count = 3;
     }
+    named.usual = named.count == 3 && named.order[0] == column::number &&
+                  named.order[1] == column::name && named.order[2] == column::type;
     return named;
 }
 
@@ -510,6 +513,13 @@ inline std::optional<failure> table_reader::take_line(const fields& f) {
             if (table.order[i] == column::shape && !f.field[i].empty())
                 own_shape = shape_named(f.field[i]).value_or(pin_shape::line);
         }
+    }
+    // Most tables give every field of the usual columns: taken in their
+    // order, no field waits on the choice of its column.
+    if (table.usual && count == 3) {
+        if (auto refused = take(column::number, f.field[0], pin, index)) return refused;
+        if (auto refused = take(column::name, f.field[1], pin, index)) return refused;
+        return take(column::type, f.field[2], pin, index);
     }
     for (std::size_t i = 0; i < count; ++i)
         if (auto refused = take(table.order[i], f.field[i], pin, index)) return refused;

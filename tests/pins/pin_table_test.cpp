@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -369,6 +370,48 @@ TEST(table_units, are_numbered_in_the_order_their_names_first_appear) {
     for (const pin_request& pin : list.pins)
         seen += std::string(pin.number) + ":" + std::to_string(pin.unit) + (pin.side ? pin.side : '-') + " ";
     EXPECT_EQ(seen, "1:1L 2:2R 3:1T 4:3B 5:2- ");
+}
+
+// Lines that give every field of the usual columns, number, name and type,
+// are taken in that order; held here to the same lines under a header that
+// orders the columns otherwise, whose fields are taken each by its column.
+// A table refuses one field at most, as the order of the columns would
+// choose which of two goes first.
+TEST(usual_columns, are_read_as_the_same_columns_in_another_order) {
+    using line = std::array<std::string, 3>;  // number, name, type
+    const std::vector<std::vector<line>> tables = {
+        {{"1", "a", "input"}, {"3", "c", ""}, {"2", "b", "W"}},
+        {{"EP", "a", "output"}, {"1", "b", "no_connect"}, {"99999999999", "c", "p"}},
+        {{"\"1\"", "\"a,b\"", " passive "}, {"2", "\"\"", "\"Power_In\""}},
+        {{"1", "a", "input"}, {"1", "b", "output"}},
+        {{"A1", "a", "input"}, {"B1", "b", "input"}, {"A1", "c", "input"}},
+        {{"01", "a", "input"}, {"1 2", "b", "input"}},
+        {{"1", "a b", "input"}},
+        {{"1", "\xb5", "input"}},
+        {{"1", "a", "inout"}},
+        {{"1", "a", "\"input"}},
+    };
+    const auto read = [](const std::string& header, const std::vector<line>& lines,
+                         std::array<int, 3> order) {
+        pin_list list;
+        list.table = header + "\n";
+        for (const line& fields : lines)
+            list.table += fields[order[0]] + "," + fields[order[1]] + "," + fields[order[2]] + "\n";
+        const std::optional<failure> refused = parse_pin_table("t.csv", false, list);
+        std::vector<std::string> seen;
+        if (refused) seen.push_back(std::to_string(refused->line) + ": " + refused->reason);
+        for (std::size_t i = 0; !refused && i < list.pins.size(); ++i) {
+            const pin_request& pin = list.pins[i];
+            seen.push_back(std::to_string(list.lines[i]) + ": " + std::string(pin.number) + " " +
+                           std::string(pin.name) + " " + std::to_string(pin.type));
+        }
+        return seen;
+    };
+    for (const std::vector<line>& lines : tables) {
+        const std::vector<std::string> usual = read("number,name,type", lines, {0, 1, 2});
+        EXPECT_EQ(usual, read("type,number,name", lines, {2, 0, 1})) << lines[0][0];
+        EXPECT_EQ(usual, read("name,type,number", lines, {1, 2, 0})) << lines[0][0];
+    }
 }
 
 TEST(table_units, are_at_most_65535) {
