@@ -425,10 +425,16 @@ struct unit_pins {
     void clear(std::size_t pins) {
         for (std::vector<std::uint32_t>& row : plan.rows) row.clear();
         plan.stacked.clear();
+        // Only the pages a unit's stacked pins fill are touched, and the
+        // list is never copied as it grows.
+        plan.stacked.reserve(pins);
         plan.inside.clear();
         entries.clear();
         reserve_large(entries, pins);
+        // The shared pins are sorted before all of them: a spare for all
+        // at once, not one for the first sort and a larger for the second.
         reserve_large(keys, pins);
+        reserve_large(spare, pins);
         groups.all.clear();
         ids.reset();
         first.reset();
