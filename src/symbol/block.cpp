@@ -79,6 +79,14 @@ bool has_stem(std::string_view name, std::string_view stem, bool alone = false) 
     return next == '_' || (next >= '0' && next <= '9');
 }
 
+// Whether `part` stands anywhere in `name`: a loop over a name of a few
+// bytes costs less than the library's search, which calls memchr.
+bool holds(std::string_view name, std::string_view part) {
+    for (std::size_t at = 0; at + part.size() <= name.size(); ++at)
+        if (name[at] == part[0] && name.substr(at).starts_with(part)) return true;
+    return false;
+}
+
 template <std::size_t n>
 bool starts_with_any(std::string_view name, const std::string_view (&stems)[n]) {
     for (std::string_view stem : stems)
@@ -99,28 +107,24 @@ bool is_negative_rail(std::string_view name) {
 
 // GND AGND DGND GNDA GNDD PGND VSS AVSS DVSS VSSA VEE V-, and GND or VSS
 // then a digit or "_", whatever the pin's type. Every pin is held against
-// them, so the first letter picks the few to compare.
+// them, by a few tests of its first bytes: a switch on the first letter
+// would jump where the processor cannot foresee, pin after pin.
 bool is_ground_name(std::string_view n) {
-    switch (n.empty() ? '\0' : n[0]) {
-        case 'A':
-            return n == "AGND" || n == "AVSS";
-        case 'D':
-            return n == "DGND" || n == "DVSS";
-        case 'G':
-            return n == "GND" || n == "GNDA" || n == "GNDD" || has_stem(n, "GND");
-        case 'P':
-            return n == "PGND";
-        case 'V':
-            return n == "VSS" || n == "VSSA" || n == "VEE" || n == "V-" || has_stem(n, "VSS");
-        default:
-            return false;
+    if (n.starts_with("GND") || n.starts_with("VSS")) {
+        if (n.size() == 3) return true;
+        const char next = n[3];
+        if (next == '_' || is_ascii_digit(next)) return true;
+        return n.size() == 4 && (next == 'A' || (next == 'D' && n[0] == 'G'));
     }
+    if (n.size() == 4 && (n[0] == 'A' || n[0] == 'D' || n[0] == 'P'))
+        return n.substr(1) == "GND" || (n[0] != 'P' && n.substr(1) == "VSS");
+    return n == "VEE" || n == "V-";
 }
 
 bool is_ground(std::string_view name, char type) {
     if (is_ground_name(name)) return true;
     if (type != 'P' && type != 'w' && type != 'W') return false;
-    const bool holds_gnd = name.find("GND") != std::string_view::npos;
+    const bool holds_gnd = holds(name, "GND");
     if (type != 'W') return holds_gnd;
     if (holds_gnd || is_negative_rail(name) || name.starts_with("-V")) return true;
     if (is_one_of(name, power_grounds)) return true;

@@ -212,6 +212,44 @@ TEST(block_drawing, stands_the_system_pins_left) {
     }
 }
 
+// Ground names go to the bottom whatever the pin's type; names that only
+// begin like them stand where their type puts an input, on the left. A
+// supply's type adds the rails, pads and names that hold GND; a reference
+// ending in "-" stays a reference.
+TEST(block_drawing, stands_the_grounds_at_the_bottom) {
+    struct named {
+        std::string_view type;
+        std::vector<std::string_view> bottom, other;
+    };
+    const named cases[] = {
+        {"input",
+         {"GND", "GNDA", "GNDD", "GND_IO", "GND2", "VSS", "VSSA", "VSS_1", "VSS0", "AGND", "DGND",
+          "PGND", "AVSS", "DVSS", "VEE", "V-"},
+         {"GN", "GNDX", "GNDAX", "GNDDA", "VSSD", "VSSX", "PVSS", "XGND", "AGNDX", "DGN", "VE",
+          "VEEX", "V", "V+", "G", "VSSAB", "~{GND}X"}},
+        {"power_in",
+         {"XGNDY", "AVSS2", "DVEE", "VSS", "-VS", "0V", "V-", "VNEG", "COM", "VS-", "VH-", "EP",
+          "EP1", "PAD", "PAD_2", "EPAD", "TAB", "SLUG", "GNDIO"},
+         {"VREF-", "VCC", "EPX", "TABLE", "COMA", "V", "-X", "AVS", "VNEG2"}},
+    };
+    for (const named& c : cases) {
+        std::string table = "number,name,type\n";
+        int n = 1;
+        for (const auto* names : {&c.bottom, &c.other})
+            for (const std::string_view name : *names)
+                table += std::to_string(n++) + "," + std::string(name) + "," + std::string(c.type) +
+                         "\n";
+        drawn_table drawn;
+        draw(table, drawn);
+        ASSERT_TRUE(drawn.sym);
+        for (std::size_t i = 0; i < drawn.sym->pins.size(); ++i) {
+            const std::string_view name = drawn.sym->requested[i].name;
+            const bool bottom = std::find(c.bottom.begin(), c.bottom.end(), name) != c.bottom.end();
+            EXPECT_EQ(edge_of(drawn.sym->pins[i]) == 'B', bottom) << c.type << " " << name;
+        }
+    }
+}
+
 // Units of one kind are drawn alike, whichever way their package numbers
 // run.
 TEST(block_drawing, draws_units_of_one_kind_alike) {
