@@ -50,7 +50,7 @@ inline bool equals_ignore_case(std::string_view a, std::string_view b) {
 // ASCII classes and upper case as the C locale has them: a UTF-8 byte is
 // never a digit or a letter.
 inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline char ascii_upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -59,20 +59,24 @@ inline char ascii_upper(char c) {
 // spreadsheet's padding skip.
 inline bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// The high bit of each byte of `word` that is `c`, and of no other.
+inline std::uint64_t bytes_of(std::uint64_t word, char c) {
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+    const std::uint64_t x = word ^ (0x0101010101010101u * static_cast<unsigned char>(c));
+    // The sum carries into a byte's high bit from a low bit, never into the
+    // next byte.
+    return ~(((x & low7) + low7) | x | low7);
+}
+
 // Where the first `c` at or after `from` is in `text`, or its size: a word
 // at a time, as a table's fields are mostly a few bytes long, which a call
 // to memchr costs more than searching.
 inline std::size_t find_byte(std::string_view text, std::size_t from, char c) {
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
-    const std::uint64_t pattern = 0x0101010101010101u * static_cast<unsigned char>(c);
     std::size_t at = from;
     for (; text.size() - at >= 8; at += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + at, sizeof word);
-        const std::uint64_t x = word ^ pattern;
-        // The high bit of each byte of x that is 0, and of no other: the sum
-        // carries into it from a low bit, never into the next byte.
-        const std::uint64_t found = ~(((x & low7) + low7) | x | low7);
+        const std::uint64_t found = bytes_of(word, c);
         if (found != 0) {
             const int bit = std::endian::native == std::endian::little ? std::countr_zero(found)
                                                                        : std::countl_zero(found);

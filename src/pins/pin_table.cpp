@@ -17,6 +17,7 @@
 
 #include "base/memory.h"
 #include "base/text.h"
+#include "pins/table_fields.h"
 #include "symbol/pin_types.h"
 
 namespace pinwright {
@@ -111,93 +112,6 @@ struct columns {
 };
 
 // ---- Fields
-
-// A line's fields, split at the table's separator; one more than the
-// columns can be means too many. A field that begins with '"'
-// runs to the next lone '"', "" standing for '"'; its text is written back
-// over the line's own bytes, which it never outgrows.
-struct fields {
-    std::array<std::string_view, column_words.size() + 1> field;
-    std::size_t count = 0;
-    std::string_view error;  // why the line cannot be split, after `count` fields
-};
-
-// What a field loses around it: spaces, and tabs where they separate
-// nothing.
-bool is_padding(char c, char separator) { return c == ' ' || (c == '\t' && separator != '\t'); }
-
-// Where an unquoted field ends; its text loses the padding around it.
-std::size_t plain_field(std::span<char> line, std::size_t begin, char separator,
-                        std::string_view& field) {
-    const std::string_view text(line.data(), line.size());
-    const std::size_t end = find_byte(text, begin, separator);
-    std::size_t last = end;
-    while (last > begin && is_padding(text[last - 1], separator)) --last;
-    field = text.substr(begin, last - begin);
-    return end;
-}
-
-// Where a quoted field, opening at `begin`, ends; nothing when it is not
-// closed or other text follows it.
-std::optional<std::size_t> quoted_field(std::span<char> line, std::size_t begin, char separator,
-                                        std::string_view& field, std::string_view& error) {
-    std::size_t out = begin;
-    std::size_t in = begin + 1;
-    for (;; ++in) {
-        if (in == line.size()) {
-            error = "no closing quote";
-            return std::nullopt;
-        }
-        if (line[in] == '"') {
-            if (in + 1 == line.size() || line[in + 1] != '"') break;
-            ++in;
-        }
-        line[out++] = line[in];
-    }
-    field = std::string_view(line.data() + begin, out - begin);
-    for (++in; in < line.size() && is_padding(line[in], separator);) ++in;
-    if (in < line.size() && line[in] != separator) {
-        error = "text after a quoted field";
-        return std::nullopt;
-    }
-    return in;
-}
-
-// A table is split one way throughout, as the spreadsheet that wrote it
-// did: at tabs when its first line holds a tab outside quotes, one that is
-// not just trailing white space, else at commas.
-char separator_of(std::string_view first_line) {
-    const std::size_t end = first_line.find_last_not_of(" \t");
-    bool quoted = false;
-    for (std::size_t at = 0; end != std::string_view::npos && at < end; ++at) {
-        if (first_line[at] == '"') quoted = !quoted;
-        if (first_line[at] == '\t' && !quoted) return '\t';
-    }
-    return ',';
-}
-
-// Into `result`, which one table's lines share: clearing its views for
-// each line would cost more than splitting most lines.
-void split(std::span<char> line, char separator, fields& result) {
-    result.count = 0;
-    result.error = {};
-    for (std::size_t begin = 0; result.count < result.field.size();) {
-        while (begin < line.size() && is_padding(line[begin], separator)) ++begin;
-        std::string_view& field = result.field[result.count];
-        std::size_t end = 0;
-        if (begin < line.size() && line[begin] == '"') {
-            const std::optional<std::size_t> closed =
-                quoted_field(line, begin, separator, field, result.error);
-            if (!closed) return;
-            end = *closed;
-        } else {
-            end = plain_field(line, begin, separator, field);
-        }
-        ++result.count;
-        if (end == line.size()) break;
-        begin = end + 1;
-    }
-}
 
 // The bytes of `line`, a view of `table`, to split in place.
 std::span<char> writable(std::string& table, std::string_view line) {
@@ -404,14 +318,15 @@ struct table_reader {
 
     failure refuse(std::string what) const { return at_line(file, line, std::move(what)); }
 
-    std::optional<failure> take_number(std::string_view text, std::uint32_t pin);
+    [[gnu::always_inline]] std::optional<failure> take_number(std::string_view text,
+                                                              std::uint32_t pin);
     std::optional<failure> take_unit(std::string_view text, pin_request& pin);
     std::optional<failure> take_alternate(std::string_view text);
     std::optional<failure> take_alternates(std::string_view text);
     // Inline in take_line, which calls it for each field of each line:
     // the call cost more than most fields' checks.
     [[gnu::always_inline]] std::optional<failure> take(column c, std::string_view text,
-                                                       std::uint32_t index);
+                                                       pin_request& pin, std::uint32_t index);
     std::optional<failure> take_line(const fields& f);
     failure given_twice(std::uint32_t pin, std::uint32_t first) const;
     std::optional<failure> first_refusal(std::optional<failure> refused) const;
@@ -419,7 +334,7 @@ struct table_reader {
     std::optional<failure> finish();
 };
 
-std::optional<failure> table_reader::take_number(std::string_view text, std::uint32_t pin) {
+inline std::optional<failure> table_reader::take_number(std::string_view text, std::uint32_t pin) {
     // A decimal of up to 16 digits is a pin number; only other text needs
     // the check.
     const std::uint64_t value = text.size() > 16 ? 0 : decimal_value(text);
@@ -527,9 +442,8 @@ std::optional<failure> table_reader::take_alternates(std::string_view text) {
     return std::nullopt;
 }
 
-inline std::optional<failure> table_reader::take(column c, std::string_view text,
+inline std::optional<failure> table_reader::take(column c, std::string_view text, pin_request& pin,
                                                  std::uint32_t index) {
-    pin_request& pin = list.pins[index];
     switch (c) {
         case column::number:
             pin.number = text;
@@ -584,18 +498,21 @@ std::optional<failure> table_reader::take_line(const fields& f) {
     while (count > table.count && f.field[count - 1].empty()) --count;
     if (count < table.required || count > table.count) return refuse(expected(table));
     const auto index = static_cast<std::uint32_t>(list.pins.size());
-    list.pins.emplace_back();
+    pin_request& pin = list.pins.emplace_back();
     list.lines.push_back(static_cast<std::uint32_t>(line));
-    own_name = {};
-    own_shape = pin_shape::line;
-    for (std::size_t i = 0; table.alternates && i < count; ++i) {
-        if (table.order[i] == column::name) own_name = f.field[i];
-        if (table.order[i] == column::shape && !f.field[i].empty())
-            own_shape = shape_named(f.field[i]).value_or(pin_shape::line);
+    if (table.alternates) {
+        own_name = {};
+        own_shape = pin_shape::line;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (table.order[i] == column::name) own_name = f.field[i];
+            if (table.order[i] == column::shape && !f.field[i].empty())
+                own_shape = shape_named(f.field[i]).value_or(pin_shape::line);
+        }
     }
-    for (std::size_t i = 0; i < table.count; ++i)
-        if (auto refused = take(table.order[i], i < count ? f.field[i] : std::string_view(), index))
-            return refused;
+    for (std::size_t i = 0; i < count; ++i)
+        if (auto refused = take(table.order[i], f.field[i], pin, index)) return refused;
+    for (std::size_t i = count; i < table.count; ++i)
+        if (auto refused = take(table.order[i], {}, pin, index)) return refused;
     return std::nullopt;
 }
 
@@ -690,7 +607,10 @@ std::optional<failure> table_reader::read_lines(std::string_view text) {
             if (!is_utf8(row)) return at_line(file, number, "not UTF-8 text");
         }
         if (separator == 0) separator = separator_of(row);
-        split(writable(list.table, row), separator, f);
+        const std::string_view rest =
+            text.substr(static_cast<std::size_t>(row.data() - text.data()));
+        if (!split_plain(rest, row.size(), separator, f))
+            split(writable(list.table, row), separator, f);
         line = number;
         if (!past_header) {
             past_header = true;

@@ -79,14 +79,16 @@ struct names_across {
 
 names_across named_span(const symbol& sym, const std::vector<std::uint32_t>& row,
                         width_rule width) {
-    names_across names;
-    for (std::size_t j = 0; j < row.size(); ++j) {
-        if (row[j] == gap || width(sym.requested[row[j]].name) == 0) continue;
-        const std::int64_t x = -from_top(row.size(), j);
-        if (names.first > names.last) names.first = x - text / 2;
-        names.last = x + text / 2;
-    }
-    return names;
+    // Only the outermost named pins count: each end is searched up to its
+    // own, not every name of a long row measured.
+    const auto named = [&](std::size_t j) {
+        return row[j] != gap && width(sym.requested[row[j]].name) != 0;
+    };
+    std::size_t first = 0, last = row.size();
+    while (first < last && !named(first)) ++first;
+    if (first == last) return {};
+    while (!named(last - 1)) --last;
+    return {-from_top(row.size(), first) - text / 2, -from_top(row.size(), last - 1) + text / 2};
 }
 
 struct unit_frame {

@@ -88,6 +88,25 @@ bool bank_of(std::string_view s, pin_group& group) {
     return true;
 }
 
+// Most names are ASCII letters and then digits to the end: GND1, PA3, VCC.
+// Such a name holds no "/", no markup and no "_" (which a bank needs), and
+// 19 digits cannot overflow, so one pass reads it as the general path does.
+// False for any other name.
+bool common_group(std::string_view name, pin_group& group) {
+    std::size_t i = 0;
+    while (i < name.size() && is_ascii_letter(name[i])) ++i;
+    std::uint64_t number = 0;
+    std::size_t end = i;
+    for (; end < name.size() && is_ascii_digit(name[end]); ++end)
+        number = number * 10 + static_cast<std::uint64_t>(name[end] - '0');
+    if (end != name.size() || end - i > 19) return false;
+    if (i == 0 || i == end)
+        group = {group_kind::named, name, 0, {}};
+    else
+        group = {group_kind::numbered, name.substr(0, i), number, name.substr(end)};
+    return true;
+}
+
 }  // namespace
 
 std::string_view shown_name(std::string_view name) {
@@ -97,6 +116,11 @@ std::string_view shown_name(std::string_view name) {
 }
 
 pin_group group_of(std::string_view name) {
+    pin_group group;
+    return common_group(name, group) ? group : general_group_of(name);
+}
+
+pin_group general_group_of(std::string_view name) {
     std::string_view s = name;
     // Every pin's name is searched, and most hold no "/": find_byte costs
     // less than a call to memchr on a few bytes.

@@ -32,6 +32,10 @@ std::string_view shown_name(std::string_view name);
 // pin gives the group, else the first part.
 pin_group group_of(std::string_view name);
 
+// group_of without its shortcut for the common name (letters, then
+// digits), which its test holds to this.
+pin_group general_group_of(std::string_view name);
+
 // How two pins of one group stand: negative when `a` comes first, 0 for
 // pins of one place in it. By number, then by the rest in natural order, P
 // before N (a differential pair's P above its N).

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 namespace pinwright {
@@ -60,7 +61,37 @@ INSTANTIATE_TEST_SUITE_P(
         group_case{"SCL", named, "SCL", 0, ""}, group_case{"D+", named, "D+", 0, ""},
         group_case{"3V3", named, "3V3", 0, ""}, group_case{"~", named, "", 0, ""},
         group_case{"VREF+2", named, "VREF+2", 0, ""},
+        group_case{"D9999999999999999999", numbered, "D", 9999999999999999999u, ""},
+        group_case{"D18446744073709551615", numbered, "D", UINT64_MAX, ""},
         group_case{"D99999999999999999999999", numbered, "D", UINT64_MAX, ""}));
+
+// group_of's shortcut for letters and then digits against the general
+// reading, on names at each edge of that shape: markup, "/", "_", ".", the
+// banks' prefixes, 19 and 20 digits, case, bytes next to the letters' and
+// digits' ranges and beyond ASCII.
+TEST(groups, of_the_common_shape_read_as_the_general_path_does) {
+    const std::string_view heads[] = {"",  "~",   "~{", "D",  "pa",       "IO",
+                                      "io", "MGT", "P0", "@", "\xC3\xA9Z"};
+    const std::string_view digits[] = {"",
+                                       "0",
+                                       "10",
+                                       "9999999999999999999",
+                                       "18446744073709551615",
+                                       "18446744073709551616",
+                                       "00000000000000000001"};
+    const std::string_view tails[] = {"",   "}", "/",  "/PB6", "_", "_34", ".",
+                                      ".2", "x", "x1", "`",  ":",    "~", "\xC3\xA9"};
+    for (const std::string_view head : heads)
+        for (const std::string_view number : digits)
+            for (const std::string_view tail : tails) {
+                const std::string name = std::string(head) + std::string(number) + std::string(tail);
+                const pin_group fast = group_of(name), general = general_group_of(name);
+                EXPECT_EQ(fast.kind, general.kind) << name;
+                EXPECT_EQ(fast.key, general.key) << name;
+                EXPECT_EQ(fast.number, general.number) << name;
+                EXPECT_EQ(fast.rest, general.rest) << name;
+            }
+}
 
 TEST(groups, order_by_number_then_the_rest_with_p_before_n) {
     EXPECT_LT(compare_in_group(group_of("PA2"), group_of("PA10")), 0);
