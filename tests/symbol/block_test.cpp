@@ -162,6 +162,17 @@ std::vector<drawing_case> drawing_cases() {
                      "1,GND,power_in\n2,VCC,power_in\n3,VSS,power_in\n4,VDDIO2,power_in\n"
                      "5,GND,power_in\n6,AGND,power_in\n7,VCC,power_in\n",
                      "T:VCC VDDIO2 B:AGND GND VSS"});
+    // Pins of one place in one group stand in the table's order, whether
+    // the rules gave them their edge or shared them out to it.
+    cases.push_back({"one_place_shared_and_not", [] {
+                         std::string table = "1,~{PA1},bidirectional\n2,PA1,input\n";
+                         for (int i = 0; i < 30; ++i)
+                             table += std::to_string(3 + i) + ",OUT" + std::to_string(i) + ",output\n";
+                         return table;
+                     }(),
+                     "L:~{PA1} PA1 R:OUT0 OUT1 OUT2 OUT3 OUT4 OUT5 OUT6 OUT7 OUT8 OUT9 OUT10 OUT11 "
+                     "OUT12 OUT13 OUT14 OUT15 OUT16 OUT17 OUT18 OUT19 OUT20 OUT21 OUT22 OUT23 OUT24 "
+                     "OUT25 OUT26 OUT27 OUT28 OUT29"});
     return cases;
 }
 
