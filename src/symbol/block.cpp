@@ -47,9 +47,7 @@ std::string_view upper_shown(std::string_view name, std::string& out) {
                      [](char c) { return c == '~' || (c >= 'a' && c <= 'z'); }))
         return name;
     out.clear();
-    for_each_shown_byte(name, [&](char c) {
-        out.push_back(ascii_upper(c));
-    });
+    for_each_shown_byte(name, [&](char c) { out.push_back(ascii_upper(c)); });
     return out;
 }
 
@@ -79,6 +77,14 @@ bool has_stem(std::string_view name, std::string_view stem, bool alone = false) 
     return next == '_' || (next >= '0' && next <= '9');
 }
 
+// Whether `part` stands anywhere in `name`: a loop over a name of a few
+// bytes costs less than the library's search, which calls memchr.
+bool holds(std::string_view name, std::string_view part) {
+    for (std::size_t at = 0; at + part.size() <= name.size(); ++at)
+        if (name[at] == part[0] && name.substr(at).starts_with(part)) return true;
+    return false;
+}
+
 template <std::size_t n>
 bool starts_with_any(std::string_view name, const std::string_view (&stems)[n]) {
     for (std::string_view stem : stems)
@@ -99,28 +105,24 @@ bool is_negative_rail(std::string_view name) {
 
 // GND AGND DGND GNDA GNDD PGND VSS AVSS DVSS VSSA VEE V-, and GND or VSS
 // then a digit or "_", whatever the pin's type. Every pin is held against
-// them, so the first letter picks the few to compare.
+// them, by a few tests of its first bytes: a switch on the first letter
+// would jump where the processor cannot foresee, pin after pin.
 bool is_ground_name(std::string_view n) {
-    switch (n.empty() ? '\0' : n[0]) {
-        case 'A':
-            return n == "AGND" || n == "AVSS";
-        case 'D':
-            return n == "DGND" || n == "DVSS";
-        case 'G':
-            return n == "GND" || n == "GNDA" || n == "GNDD" || has_stem(n, "GND");
-        case 'P':
-            return n == "PGND";
-        case 'V':
-            return n == "VSS" || n == "VSSA" || n == "VEE" || n == "V-" || has_stem(n, "VSS");
-        default:
-            return false;
+    if (n.starts_with("GND") || n.starts_with("VSS")) {
+        if (n.size() == 3) return true;
+        const char next = n[3];
+        if (next == '_' || is_ascii_digit(next)) return true;
+        return n.size() == 4 && (next == 'A' || (next == 'D' && n[0] == 'G'));
     }
+    if (n.size() == 4 && (n[0] == 'A' || n[0] == 'D' || n[0] == 'P'))
+        return n.substr(1) == "GND" || (n[0] != 'P' && n.substr(1) == "VSS");
+    return n == "VEE" || n == "V-";
 }
 
 bool is_ground(std::string_view name, char type) {
     if (is_ground_name(name)) return true;
     if (type != 'P' && type != 'w' && type != 'W') return false;
-    const bool holds_gnd = name.find("GND") != std::string_view::npos;
+    const bool holds_gnd = holds(name, "GND");
     if (type != 'W') return holds_gnd;
     if (holds_gnd || is_negative_rail(name) || name.starts_with("-V")) return true;
     if (is_one_of(name, power_grounds)) return true;
@@ -419,16 +421,21 @@ struct unit_pins {
     std::vector<run> runs;
     std::vector<std::uint32_t> on_side;  // pins of each group on a side
     std::string upper;
-    large_vector<sort_key> keys, spare;  // for sort_on_edges
-    unit_plan plan;                      // of the unit being drawn
+    large_vector<entry> spare;  // for sort_on_edges
+    unit_plan plan;             // of the unit being drawn
 
     void clear(std::size_t pins) {
         for (std::vector<std::uint32_t>& row : plan.rows) row.clear();
         plan.stacked.clear();
+        // Only the pages a unit's stacked pins fill are touched, and the
+        // list is never copied as it grows.
+        plan.stacked.reserve(pins);
         plan.inside.clear();
         entries.clear();
         reserve_large(entries, pins);
-        reserve_large(keys, pins);
+        // The sort may hand its spare back as the entries: both hold the
+        // unit, the shared pins sorted first and then all.
+        reserve_large(spare, pins);
         groups.all.clear();
         ids.reset();
         first.reset();
@@ -471,43 +478,34 @@ std::uint64_t edge_order(const entry& e, const unit_groups& groups, const symbol
 
 bool needs_group_order(const entry& e) { return e.in != part::table && e.more; }
 
-// Entries in the order of sorted keys, read through them: a unit of many
-// pins is not copied once more.
-struct in_order {
-    std::span<const entry> entries;
-    std::span<const sort_key> keys;
-    std::size_t size() const { return keys.size(); }
-    const entry& operator[](std::size_t k) const { return entries[keys[k].at]; }
-    in_order part(std::size_t begin, std::size_t end) const {
-        return {entries, keys.subspan(begin, end - begin)};
-    }
-};
-
-// Sorts the keys, each holding the edge_order of the entry it names, by it
-// and by their index, which is the pins' own order, as the entries stand in
-// it. Ties of the order that the pins' order alone cannot settle are sorted
-// again in full.
-in_order sort_on_edges(std::span<const entry> entries, large_vector<sort_key>& keys,
-                       large_vector<sort_key>& spare, const symbol_request& request) {
-    sort_keys(keys, spare);
-    const auto in_full = [&](const sort_key& a, const sort_key& b) {
-        const int c = in_group_order(entries[a.at], entries[b.at], request);
-        return c != 0 ? c < 0 : a.at < b.at;
+// Sorts entries[from, end) by their edge_order and, where it ties, by pin,
+// which is the order they were added in. Ties of the order that the pins'
+// own order cannot settle go by their names' groups in full.
+void sort_on_edges(unit_pins& unit, std::size_t from, const symbol_request& request) {
+    const auto order = [&](const entry& e) { return edge_order(e, unit.groups, request); };
+    sort_by_key(unit.entries, from, unit.spare, order);
+    const std::span<entry> sorted = std::span<entry>(unit.entries).subspan(from);
+    const auto in_full = [&](const entry& a, const entry& b) {
+        const int c = in_group_order(a, b, request);
+        return c != 0 ? c < 0 : a.pin < b.pin;
     };
-    for (std::size_t begin = 0; begin < keys.size();) {
+    for (std::size_t begin = 0; begin < sorted.size();) {
+        const std::uint64_t key = order(sorted[begin]);
         std::size_t end = begin + 1;
-        bool full = needs_group_order(entries[keys[begin].at]);
-        for (; end < keys.size() && keys[end].key == keys[begin].key; ++end)
-            full = full || needs_group_order(entries[keys[end].at]);
-        if (full && end - begin > 1) std::sort(keys.begin() + begin, keys.begin() + end, in_full);
+        bool full = needs_group_order(sorted[begin]), by_pin = true;
+        for (; end < sorted.size() && order(sorted[end]) == key; ++end) {
+            full = full || needs_group_order(sorted[end]);
+            by_pin = by_pin && sorted[end - 1].pin < sorted[end].pin;
+        }
+        // The shared pins, sorted before the rest, come after them.
+        if (full || !by_pin) std::sort(sorted.begin() + begin, sorted.begin() + end, in_full);
         begin = end;
     }
-    return {entries, keys};
 }
 
 // One empty place between the parts of an edge, and between two groups of
 // two or more pins.
-void fill_row(in_order on_edge, std::vector<std::uint32_t>& row) {
+void fill_row(std::span<const entry> on_edge, std::vector<std::uint32_t>& row) {
     // Each gap but those between the parts follows a group of two or more
     // pins, so a row never takes more than this: one allocation, not a chain.
     row.reserve(row.size() + on_edge.size() + on_edge.size() / 2 + 3);
@@ -538,8 +536,8 @@ std::size_t places(std::size_t pins) { return pins + (pins >= 2 ? 1 : 0); }
 // side. Groups stay whole, but for one larger than half of all the side
 // places, which is cut where its pins' names change. The edges come out
 // nearest in places; a tie gives the second side the more.
-std::size_t cut(std::span<const run> runs, in_order shared, std::size_t first, std::size_t second,
-                const symbol_request& request) {
+std::size_t cut(std::span<const run> runs, std::span<const entry> shared, std::size_t first,
+                std::size_t second, const symbol_request& request) {
     std::size_t total = first + second;
     for (const run& r : runs) total += places(r.size());
     std::size_t before = 0, after = total - first - second;
@@ -584,12 +582,18 @@ std::array<std::size_t, 2> own_places(unit_pins& unit) {
 void share(unit_pins& unit, const symbol_request& request) {
     std::vector<run>& runs = unit.runs;
     const unit_groups& groups = unit.groups;
-    unit.keys.clear();
-    for (std::uint32_t i = 0; i < unit.entries.size(); ++i)
-        if (const entry& e = unit.entries[i]; e.where == place::shared)
-            unit.keys.push_back({edge_order(e, groups, request), i});
-    if (unit.keys.empty()) return;
-    const in_order shared = sort_on_edges(unit.entries, unit.keys, unit.spare, request);
+    // The shared pins after the others, each part in pin order, to be sorted.
+    unit.spare.clear();
+    std::size_t others = 0;
+    for (const entry& e : unit.entries)
+        if (e.where == place::shared)
+            unit.spare.push_back(e);
+        else
+            unit.entries[others++] = e;
+    if (unit.spare.empty()) return;
+    std::copy(unit.spare.begin(), unit.spare.end(), unit.entries.begin() + others);
+    sort_on_edges(unit, others, request);
+    const std::span<entry> shared = std::span<entry>(unit.entries).subspan(others);
     for (std::size_t begin = 0; begin < shared.size();) {
         std::size_t end = begin + 1;
         while (end < shared.size() && shared[end].group == shared[begin].group) ++end;
@@ -624,7 +628,7 @@ void share(unit_pins& unit, const symbol_request& request) {
     const place first = banks_left ? place::left : place::right;
     const place second = banks_left ? place::right : place::left;
     for (std::size_t k = 0; k < shared.size(); ++k)
-        unit.entries[unit.keys[k].at].where = k < from ? place::right : k < at ? first : second;
+        shared[k].where = k < from ? place::right : k < at ? first : second;
 }
 
 // ---- Power-only units
@@ -740,15 +744,13 @@ void arrange_unit(symbol& sym, const symbol_request& request, std::optional<firs
     stack_namesakes(sym, unit, plan);
     unit.groups.rank();
     share(unit, request);
-    unit.keys.clear();
-    for (std::uint32_t i = 0; i < unit.entries.size(); ++i)
-        unit.keys.push_back({edge_order(unit.entries[i], unit.groups, request), i});
-    const in_order sorted = sort_on_edges(unit.entries, unit.keys, unit.spare, request);
+    sort_on_edges(unit, 0, request);
+    const std::span<const entry> sorted = unit.entries;
     for (std::size_t begin = 0; begin < sorted.size();) {
         const place where = sorted[begin].where;
         std::size_t end = begin + 1;
         while (end < sorted.size() && sorted[end].where == where) ++end;
-        fill_row(sorted.part(begin, end), plan.rows[static_cast<std::size_t>(where)]);
+        fill_row(sorted.subspan(begin, end - begin), plan.rows[static_cast<std::size_t>(where)]);
         begin = end;
     }
 }

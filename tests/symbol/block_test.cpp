@@ -162,6 +162,17 @@ std::vector<drawing_case> drawing_cases() {
                      "1,GND,power_in\n2,VCC,power_in\n3,VSS,power_in\n4,VDDIO2,power_in\n"
                      "5,GND,power_in\n6,AGND,power_in\n7,VCC,power_in\n",
                      "T:VCC VDDIO2 B:AGND GND VSS"});
+    // Pins of one place in one group stand in the table's order, whether
+    // the rules gave them their edge or shared them out to it.
+    cases.push_back({"one_place_shared_and_not", [] {
+                         std::string table = "1,~{PA1},bidirectional\n2,PA1,input\n";
+                         for (int i = 0; i < 30; ++i)
+                             table += std::to_string(3 + i) + ",OUT" + std::to_string(i) + ",output\n";
+                         return table;
+                     }(),
+                     "L:~{PA1} PA1 R:OUT0 OUT1 OUT2 OUT3 OUT4 OUT5 OUT6 OUT7 OUT8 OUT9 OUT10 OUT11 "
+                     "OUT12 OUT13 OUT14 OUT15 OUT16 OUT17 OUT18 OUT19 OUT20 OUT21 OUT22 OUT23 OUT24 "
+                     "OUT25 OUT26 OUT27 OUT28 OUT29"});
     return cases;
 }
 
@@ -209,6 +220,44 @@ TEST(block_drawing, stands_the_system_pins_left) {
         const std::string_view name = drawn.sym->requested[i].name;
         const bool is_system = std::find(system.begin(), system.end(), name) != system.end();
         EXPECT_EQ(edge_of(drawn.sym->pins[i]), is_system ? 'L' : 'R') << name;
+    }
+}
+
+// Ground names go to the bottom whatever the pin's type; names that only
+// begin like them stand where their type puts an input, on the left. A
+// supply's type adds the rails, pads and names that hold GND; a reference
+// ending in "-" stays a reference.
+TEST(block_drawing, stands_the_grounds_at_the_bottom) {
+    struct named {
+        std::string_view type;
+        std::vector<std::string_view> bottom, other;
+    };
+    const named cases[] = {
+        {"input",
+         {"GND", "GNDA", "GNDD", "GND_IO", "GND2", "VSS", "VSSA", "VSS_1", "VSS0", "AGND", "DGND",
+          "PGND", "AVSS", "DVSS", "VEE", "V-"},
+         {"GN", "GNDX", "GNDAX", "GNDDA", "VSSD", "VSSX", "PVSS", "XGND", "AGNDX", "DGN", "VE",
+          "VEEX", "V", "V+", "G", "VSSAB", "~{GND}X"}},
+        {"power_in",
+         {"XGNDY", "AVSS2", "DVEE", "VSS", "-VS", "0V", "V-", "VNEG", "COM", "VS-", "VH-", "EP",
+          "EP1", "PAD", "PAD_2", "EPAD", "TAB", "SLUG", "GNDIO"},
+         {"VREF-", "VCC", "EPX", "TABLE", "COMA", "V", "-X", "AVS", "VNEG2"}},
+    };
+    for (const named& c : cases) {
+        std::string table = "number,name,type\n";
+        int n = 1;
+        for (const auto* names : {&c.bottom, &c.other})
+            for (const std::string_view name : *names)
+                table += std::to_string(n++) + "," + std::string(name) + "," + std::string(c.type) +
+                         "\n";
+        drawn_table drawn;
+        draw(table, drawn);
+        ASSERT_TRUE(drawn.sym);
+        for (std::size_t i = 0; i < drawn.sym->pins.size(); ++i) {
+            const std::string_view name = drawn.sym->requested[i].name;
+            const bool bottom = std::find(c.bottom.begin(), c.bottom.end(), name) != c.bottom.end();
+            EXPECT_EQ(edge_of(drawn.sym->pins[i]) == 'B', bottom) << c.type << " " << name;
+        }
     }
 }
 
