@@ -245,10 +245,15 @@ struct unit_groups {
     // keys differ, and the left edge's reversed ranks would otherwise differ
     // in all of theirs.
     std::uint64_t rank_mask = 0;
+    // Every entry's number or-ed in: the order takes only the bits the
+    // largest needs below the rank, so that few bits of it differ.
+    std::uint32_t numbers = 0;
+    int number_bits = 0;
 
     void rank() {
         const int bits = std::min(27, static_cast<int>(std::bit_width(all.size())));
         rank_mask = (std::uint64_t{1} << bits) - 1;
+        number_bits = std::bit_width(numbers);
         order.resize(all.size());
         for (std::uint32_t g = 0; g < order.size(); ++g) order[g] = g;
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -437,6 +442,7 @@ struct unit_pins {
         // unit, the shared pins sorted first and then all.
         reserve_large(spare, pins);
         groups.all.clear();
+        groups.numbers = 0;
         ids.reset();
         first.reset();
         runs.clear();
@@ -456,6 +462,7 @@ struct unit_pins {
         const auto number =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(g.number, UINT32_MAX));
         entries.push_back({pin, id, number, where, in, !g.rest.empty() || number == UINT32_MAX});
+        groups.numbers |= number;
     }
 };
 
@@ -471,9 +478,12 @@ std::uint64_t edge_order(const entry& e, const unit_groups& groups, const symbol
     std::uint64_t key = static_cast<std::uint64_t>(e.where) << 61;
     key |= static_cast<std::uint64_t>(e.in) << 59;
     if (e.in == part::table) return key | request.line_of(e.pin);
-    std::uint64_t rank = groups.all[e.group].rank & rank_mask;
-    if (e.where == place::left && e.in == part::grouped) rank = rank_mask - rank;
-    return key | rank << 32 | e.number;
+    // Every key of a sort is made several times, and the edges alternate
+    // from pin to pin: the left's reversal is masked in, not branched to.
+    const bool reversed = (e.where == place::left) & (e.in == part::grouped);
+    const std::uint64_t rank =
+        (groups.all[e.group].rank & rank_mask) ^ (rank_mask & -std::uint64_t{reversed});
+    return key | rank << groups.number_bits | e.number;
 }
 
 bool needs_group_order(const entry& e) { return e.in != part::table && e.more; }
@@ -489,11 +499,16 @@ void sort_on_edges(unit_pins& unit, std::size_t from, const symbol_request& requ
         const int c = in_group_order(a, b, request);
         return c != 0 ? c < 0 : a.pin < b.pin;
     };
+    // One edge_order, told without making it again.
+    const auto same_place = [&](const entry& a, const entry& b) {
+        if (a.where != b.where || a.in != b.in) return false;
+        if (a.in == part::table) return request.line_of(a.pin) == request.line_of(b.pin);
+        return a.group == b.group && a.number == b.number;
+    };
     for (std::size_t begin = 0; begin < sorted.size();) {
-        const std::uint64_t key = order(sorted[begin]);
         std::size_t end = begin + 1;
         bool full = needs_group_order(sorted[begin]), by_pin = true;
-        for (; end < sorted.size() && order(sorted[end]) == key; ++end) {
+        for (; end < sorted.size() && same_place(sorted[begin], sorted[end]); ++end) {
             full = full || needs_group_order(sorted[end]);
             by_pin = by_pin && sorted[end - 1].pin < sorted[end].pin;
         }
