@@ -241,9 +241,9 @@ struct unit_groups {
 
     std::vector<std::uint32_t> order;  // kept from unit to unit
     // The bits a rank takes in edge_order: only those the count of groups
-    // needs, not all 27 it may. The sort makes a pass for each byte in which
-    // keys differ, and the left edge's reversed ranks would otherwise differ
-    // in all of theirs.
+    // needs, not all 27 it may. The sort passes over the bits in which keys
+    // differ, and the left edge's reversed ranks would otherwise differ in
+    // all of theirs.
     std::uint64_t rank_mask = 0;
     // Every entry's number or-ed in: the order takes only the bits the
     // largest needs below the rank, so that few bits of it differ.
@@ -478,11 +478,8 @@ std::uint64_t edge_order(const entry& e, const unit_groups& groups, const symbol
     std::uint64_t key = static_cast<std::uint64_t>(e.where) << 61;
     key |= static_cast<std::uint64_t>(e.in) << 59;
     if (e.in == part::table) return key | request.line_of(e.pin);
-    // Every key of a sort is made several times, and the edges alternate
-    // from pin to pin: the left's reversal is masked in, not branched to.
-    const bool reversed = (e.where == place::left) & (e.in == part::grouped);
-    const std::uint64_t rank =
-        (groups.all[e.group].rank & rank_mask) ^ (rank_mask & -std::uint64_t{reversed});
+    std::uint64_t rank = groups.all[e.group].rank & rank_mask;
+    if (e.where == place::left && e.in == part::grouped) rank = rank_mask - rank;
     return key | rank << groups.number_bits | e.number;
 }
 
