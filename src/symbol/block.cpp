@@ -241,14 +241,19 @@ struct unit_groups {
 
     std::vector<std::uint32_t> order;  // kept from unit to unit
     // The bits a rank takes in edge_order: only those the count of groups
-    // needs, not all 27 it may. The sort makes a pass for each byte in which
-    // keys differ, and the left edge's reversed ranks would otherwise differ
-    // in all of theirs.
+    // needs, not all 27 it may. The sort passes over the bits in which keys
+    // differ, and the left edge's reversed ranks would otherwise differ in
+    // all of theirs.
     std::uint64_t rank_mask = 0;
+    // Every entry's number or-ed in: the order takes only the bits the
+    // largest needs below the rank, so that few bits of it differ.
+    std::uint32_t numbers = 0;
+    int number_bits = 0;
 
     void rank() {
         const int bits = std::min(27, static_cast<int>(std::bit_width(all.size())));
         rank_mask = (std::uint64_t{1} << bits) - 1;
+        number_bits = std::bit_width(numbers);
         order.resize(all.size());
         for (std::uint32_t g = 0; g < order.size(); ++g) order[g] = g;
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -437,6 +442,7 @@ struct unit_pins {
         // unit, the shared pins sorted first and then all.
         reserve_large(spare, pins);
         groups.all.clear();
+        groups.numbers = 0;
         ids.reset();
         first.reset();
         runs.clear();
@@ -456,6 +462,7 @@ struct unit_pins {
         const auto number =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(g.number, UINT32_MAX));
         entries.push_back({pin, id, number, where, in, !g.rest.empty() || number == UINT32_MAX});
+        groups.numbers |= number;
     }
 };
 
@@ -473,7 +480,7 @@ std::uint64_t edge_order(const entry& e, const unit_groups& groups, const symbol
     if (e.in == part::table) return key | request.line_of(e.pin);
     std::uint64_t rank = groups.all[e.group].rank & rank_mask;
     if (e.where == place::left && e.in == part::grouped) rank = rank_mask - rank;
-    return key | rank << 32 | e.number;
+    return key | rank << groups.number_bits | e.number;
 }
 
 bool needs_group_order(const entry& e) { return e.in != part::table && e.more; }
@@ -489,11 +496,16 @@ void sort_on_edges(unit_pins& unit, std::size_t from, const symbol_request& requ
         const int c = in_group_order(a, b, request);
         return c != 0 ? c < 0 : a.pin < b.pin;
     };
+    // One edge_order, told without making it again.
+    const auto same_place = [&](const entry& a, const entry& b) {
+        if (a.where != b.where || a.in != b.in) return false;
+        if (a.in == part::table) return request.line_of(a.pin) == request.line_of(b.pin);
+        return a.group == b.group && a.number == b.number;
+    };
     for (std::size_t begin = 0; begin < sorted.size();) {
-        const std::uint64_t key = order(sorted[begin]);
         std::size_t end = begin + 1;
         bool full = needs_group_order(sorted[begin]), by_pin = true;
-        for (; end < sorted.size() && order(sorted[end]) == key; ++end) {
+        for (; end < sorted.size() && same_place(sorted[begin], sorted[end]); ++end) {
             full = full || needs_group_order(sorted[end]);
             by_pin = by_pin && sorted[end - 1].pin < sorted[end].pin;
         }
