@@ -12,7 +12,7 @@
 
 namespace pinwright {
 
-// Sorts items[from, end) by the 64-bit key `key_of` gives each, stably:
+// Sorts items by the 64-bit key `key_of` gives each, stably:
 // ties keep the order they came in. Many items go a few bits of the key at
 // a time from the lowest, each pass a stable count: a comparison sort's
 // guesses at random orders cost it several times that. Only the bits in
@@ -22,12 +22,12 @@ namespace pinwright {
 // scratch storage, kept from call to call so that it is taken once, and
 // may come back as `items` with the sorted items in it.
 template <class T, class KeyOf>
-void sort_by_key(large_vector<T>& items, std::size_t from, large_vector<T>& spare, KeyOf key_of) {
-    const std::span<T> range = std::span<T>(items).subspan(from);
+void sort_by_key(large_vector<T>& items, large_vector<T>& spare, KeyOf key_of) {
+    const std::span<T> range = items;
     reserve_large(spare, items.size());
     spare.resize(items.size());
     T* in = range.data();
-    T* out = spare.data() + from;
+    T* out = spare.data();
     if (range.size() < 1024) {
         // Few items: their keys, each with its place, sorted as pairs, and
         // then the items moved once into that order.
@@ -71,12 +71,7 @@ void sort_by_key(large_vector<T>& items, std::size_t from, large_vector<T>& spar
             std::swap(in, out);
         }
     }
-    if (in == range.data()) return;
-    if (from == 0) {
-        items.swap(spare);
-        return;
-    }
-    std::copy(in, in + range.size(), range.data());
+    if (in != range.data()) items.swap(spare);
 }
 
 }  // namespace pinwright

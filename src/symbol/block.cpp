@@ -409,10 +409,12 @@ std::size_t hash_of(std::string_view text, std::size_t seed) {
     return h ^ h >> 32;
 }
 
-// A run of shared pins of one group, in its own order.
+// The shared pins of one group: their places among all the shared pins in
+// edge order.
 struct run {
     std::size_t begin;
     std::size_t end;
+    std::uint32_t group;
     std::size_t size() const { return end - begin; }
 };
 
@@ -425,6 +427,9 @@ struct unit_pins {
     flat_index first;  // of each name and type, for stacking
     std::vector<run> runs;
     std::vector<std::uint32_t> on_side;  // pins of each group on a side
+    std::vector<std::uint32_t> shared;   // shared pins of each group
+    // The entries of the one group that may be cut, in its order.
+    large_vector<std::uint32_t> cut_group, cut_spare;
     std::string upper;
     large_vector<entry> spare;  // for sort_on_edges
     unit_plan plan;             // of the unit being drawn
@@ -439,7 +444,7 @@ struct unit_pins {
         entries.clear();
         reserve_large(entries, pins);
         // The sort may hand its spare back as the entries: both hold the
-        // unit, the shared pins sorted first and then all.
+        // unit.
         reserve_large(spare, pins);
         groups.all.clear();
         groups.numbers = 0;
@@ -485,13 +490,13 @@ std::uint64_t edge_order(const entry& e, const unit_groups& groups, const symbol
 
 bool needs_group_order(const entry& e) { return e.in != part::table && e.more; }
 
-// Sorts entries[from, end) by their edge_order and, where it ties, by pin,
-// which is the order they were added in. Ties of the order that the pins'
-// own order cannot settle go by their names' groups in full.
-void sort_on_edges(unit_pins& unit, std::size_t from, const symbol_request& request) {
-    const auto order = [&](const entry& e) { return edge_order(e, unit.groups, request); };
-    sort_by_key(unit.entries, from, unit.spare, order);
-    const std::span<entry> sorted = std::span<entry>(unit.entries).subspan(from);
+// Sorts the entries by their edge_order and, where it ties, by pin, which
+// is the order they were added in. Ties of the order that the pins' own
+// order cannot settle go by their names' groups in full.
+void sort_on_edges(unit_pins& unit, const symbol_request& request) {
+    sort_by_key(unit.entries, unit.spare,
+                [&](const entry& e) { return edge_order(e, unit.groups, request); });
+    const std::span<entry> sorted = unit.entries;
     const auto in_full = [&](const entry& a, const entry& b) {
         const int c = in_group_order(a, b, request);
         return c != 0 ? c < 0 : a.pin < b.pin;
@@ -504,13 +509,11 @@ void sort_on_edges(unit_pins& unit, std::size_t from, const symbol_request& requ
     };
     for (std::size_t begin = 0; begin < sorted.size();) {
         std::size_t end = begin + 1;
-        bool full = needs_group_order(sorted[begin]), by_pin = true;
-        for (; end < sorted.size() && same_place(sorted[begin], sorted[end]); ++end) {
+        bool full = needs_group_order(sorted[begin]);
+        for (; end < sorted.size() && same_place(sorted[begin], sorted[end]); ++end)
             full = full || needs_group_order(sorted[end]);
-            by_pin = by_pin && sorted[end - 1].pin < sorted[end].pin;
-        }
-        // The shared pins, sorted before the rest, come after them.
-        if (full || !by_pin) std::sort(sorted.begin() + begin, sorted.begin() + end, in_full);
+        if (full && end - begin > 1)
+            std::sort(sorted.begin() + begin, sorted.begin() + end, in_full);
         begin = end;
     }
 }
@@ -548,7 +551,7 @@ std::size_t places(std::size_t pins) { return pins + (pins >= 2 ? 1 : 0); }
 // side. Groups stay whole, but for one larger than half of all the side
 // places, which is cut where its pins' names change. The edges come out
 // nearest in places; a tie gives the second side the more.
-std::size_t cut(std::span<const run> runs, std::span<const entry> shared, std::size_t first,
+std::size_t cut(std::span<const run> runs, const unit_pins& unit, std::size_t first,
                 std::size_t second, const symbol_request& request) {
     std::size_t total = first + second;
     for (const run& r : runs) total += places(r.size());
@@ -561,29 +564,67 @@ std::size_t cut(std::span<const run> runs, std::span<const entry> shared, std::s
     for (const run& r : runs) {
         after -= places(r.size());
         consider(r.begin, first + before, second + after + places(r.size()));
-        if (2 * r.size() > total)
+        if (2 * r.size() > total) {
+            const std::span<const std::uint32_t> order = unit.cut_group;
             for (std::size_t m = 1; m < r.size(); ++m)
-                if (in_group_order(shared[r.begin + m - 1], shared[r.begin + m], request) != 0)
+                if (in_group_order(unit.entries[order[m - 1]], unit.entries[order[m]], request) !=
+                    0)
                     consider(r.begin + m, first + before + places(m),
                              second + after + places(r.size() - m));
+        }
         before += places(r.size());
     }
-    consider(shared.size(), first + before, second);
+    consider(runs.empty() ? 0 : runs.back().end, first + before, second);
     return best;
 }
 
-// The places the left and right edges' own pins take, counting a gap per
-// group.
-std::array<std::size_t, 2> own_places(unit_pins& unit) {
-    std::array<std::size_t, 2> count{};
+// What the sharing goes by, in one pass over the unit: the places the
+// left and right edges' own pins take, counting a gap per group, the right
+// edge's pins, and the shared pins of each group.
+struct own_edges {
+    std::size_t left = 0, right = 0, right_pins = 0;
+};
+
+own_edges count_edges(unit_pins& unit) {
+    own_edges count;
     unit.on_side.assign(2 * unit.groups.all.size(), 0);
+    unit.shared.assign(unit.groups.all.size(), 0);
     for (const entry& e : unit.entries) {
-        if (e.where != place::left && e.where != place::right) continue;
-        const std::size_t side = e.where == place::left ? 0 : 1;
-        ++count[side];
-        if (++unit.on_side[2 * e.group + side] == 2) ++count[side];
+        if (e.where == place::shared) {
+            ++unit.shared[e.group];
+        } else if (e.where == place::left) {
+            count.left += 1 + (++unit.on_side[2 * e.group] == 2);
+        } else if (e.where == place::right) {
+            ++count.right_pins;
+            count.right += 1 + (++unit.on_side[2 * e.group + 1] == 2);
+        }
     }
     return count;
+}
+
+// The entries of the run's group that are shared, in its order: by number,
+// then by the names' groups in full where that ties, then by pin.
+void order_cut_group(unit_pins& unit, const run& r, const symbol_request& request) {
+    large_vector<std::uint32_t>& order = unit.cut_group;
+    order.clear();
+    for (std::uint32_t i = 0; i < unit.entries.size(); ++i)
+        if (const entry& e = unit.entries[i]; e.where == place::shared && e.group == r.group)
+            order.push_back(i);
+    sort_by_key(order, unit.cut_spare, [&](std::uint32_t i) { return unit.entries[i].number; });
+    const auto in_full = [&](std::uint32_t a, std::uint32_t b) {
+        const int c = in_group_order(unit.entries[a], unit.entries[b], request);
+        return c != 0 ? c < 0 : a < b;
+    };
+    for (std::size_t begin = 0; begin < order.size();) {
+        std::size_t end = begin + 1;
+        bool full = unit.entries[order[begin]].more;
+        for (; end < order.size() &&
+               unit.entries[order[end]].number == unit.entries[order[begin]].number;
+             ++end)
+            full = full || unit.entries[order[end]].more;
+        if (full && end - begin > 1) std::sort(order.begin() + begin, order.begin() + end, in_full);
+        begin = end;
+    }
 }
 
 // The shared pins go to the left and right edges by group: every port to
@@ -594,53 +635,56 @@ std::array<std::size_t, 2> own_places(unit_pins& unit) {
 void share(unit_pins& unit, const symbol_request& request) {
     std::vector<run>& runs = unit.runs;
     const unit_groups& groups = unit.groups;
-    // The shared pins after the others, each part in pin order, to be sorted.
-    unit.spare.clear();
-    std::size_t others = 0;
-    for (const entry& e : unit.entries)
-        if (e.where == place::shared)
-            unit.spare.push_back(e);
-        else
-            unit.entries[others++] = e;
-    if (unit.spare.empty()) return;
-    std::copy(unit.spare.begin(), unit.spare.end(), unit.entries.begin() + others);
-    sort_on_edges(unit, others, request);
-    const std::span<entry> shared = std::span<entry>(unit.entries).subspan(others);
-    for (std::size_t begin = 0; begin < shared.size();) {
-        std::size_t end = begin + 1;
-        while (end < shared.size() && shared[end].group == shared[begin].group) ++end;
-        runs.push_back({begin, end});
-        begin = end;
-    }
-    const std::array<std::size_t, 2> own = own_places(unit);
-    const std::size_t left = own[0];
-    std::size_t right = own[1];
+    const own_edges own = count_edges(unit);
+    // The shared pins stand in edge order group by group, by rank.
+    std::size_t shared = 0;
+    for (const std::uint32_t g : groups.order)
+        if (const std::uint32_t pins = unit.shared[g]; pins > 0) {
+            runs.push_back({shared, shared + pins, g});
+            shared += pins;
+        }
+    if (runs.empty()) return;
+    const std::size_t left = own.left;
+    std::size_t right = own.right;
     // The threshold counts pins, not the gaps between groups: an ATmega's
     // 23 port pins all go right, as KiCad draws it.
     std::size_t ports = 0, port_places = 0, port_pins = 0;
-    for (; ports < runs.size() && groups.all[shared[runs[ports].begin].group].port(); ++ports) {
+    for (; ports < runs.size() && groups.all[runs[ports].group].port(); ++ports) {
         port_places += places(runs[ports].size());
         port_pins += runs[ports].size();
     }
-    const auto right_pins = static_cast<std::size_t>(
-        std::count_if(unit.entries.begin(), unit.entries.end(),
-                      [](const entry& e) { return e.where == place::right; }));
     std::size_t from = 0;
-    if (ports > 0 && right_pins + port_pins <= 24) {
-        from = ports < runs.size() ? runs[ports].begin : shared.size();
+    if (ports > 0 && own.right_pins + port_pins <= 24) {
+        from = ports < runs.size() ? runs[ports].begin : shared;
         right += port_places;
     } else {
         ports = 0;
     }
     const std::span<const run> rest = std::span<const run>(runs).subspan(ports);
     const bool banks_left =
-        !rest.empty() && groups.all[shared[rest[0].begin].group].first.kind == group_kind::bank;
-    const std::size_t at =
-        cut(rest, shared, banks_left ? left : right, banks_left ? right : left, request);
+        !rest.empty() && groups.all[rest[0].group].first.kind == group_kind::bank;
+    const std::size_t first_own = banks_left ? left : right, second_own = banks_left ? right : left;
+    // Only a group larger than half of all the places may be cut, and
+    // only its pins need their order for it.
+    std::size_t total = left + right;
+    for (const run& r : rest) total += places(r.size());
+    const auto split =
+        std::find_if(rest.begin(), rest.end(), [&](const run& r) { return 2 * r.size() > total; });
+    if (split != rest.end()) order_cut_group(unit, *split, request);
+    const std::size_t at = cut(rest, unit, first_own, second_own, request);
     const place first = banks_left ? place::left : place::right;
     const place second = banks_left ? place::right : place::left;
-    for (std::size_t k = 0; k < shared.size(); ++k)
-        shared[k].where = k < from ? place::right : k < at ? first : second;
+    const auto side = [&](std::size_t k) {
+        return k < from ? place::right : k < at ? first : second;
+    };
+    // A group goes whole to the side of its first place, but for the one cut.
+    std::vector<std::uint32_t>& begin_of = unit.shared;
+    for (const run& r : runs) begin_of[r.group] = static_cast<std::uint32_t>(r.begin);
+    for (entry& e : unit.entries)
+        if (e.where == place::shared) e.where = side(begin_of[e.group]);
+    if (split != rest.end())
+        for (std::size_t m = 0; m < unit.cut_group.size(); ++m)
+            unit.entries[unit.cut_group[m]].where = side(split->begin + m);
 }
 
 // ---- Power-only units
@@ -756,7 +800,7 @@ void arrange_unit(symbol& sym, const symbol_request& request, std::optional<firs
     stack_namesakes(sym, unit, plan);
     unit.groups.rank();
     share(unit, request);
-    sort_on_edges(unit, 0, request);
+    sort_on_edges(unit, request);
     const std::span<const entry> sorted = unit.entries;
     for (std::size_t begin = 0; begin < sorted.size();) {
         const place where = sorted[begin].where;

@@ -19,7 +19,7 @@ struct item {
 // on keys that differ in every byte, in a few bytes only (some passes
 // skipped, an odd or an even number of them), in none, or in ties that only
 // the order they came in settles, on both sides of the size where it takes
-// over, over a whole vector and over the part of one after its start.
+// over.
 TEST(key_sort, orders_as_a_stable_comparison_sort_does) {
     const std::uint64_t masks[] = {~std::uint64_t{0}, 0xE0000000'0000FF00u, 0xE0000000FF00FF00u,
                                    0xFF00000000000000u, 0x3, 0};
@@ -28,18 +28,16 @@ TEST(key_sort, orders_as_a_stable_comparison_sort_does) {
     const auto key_of = [](const item& i) { return i.key; };
     for (const std::uint64_t mask : masks) {
         for (const std::uint32_t size : {0u, 1u, 1023u, 1024u, 5000u}) {
-            for (const std::size_t from : {std::size_t{0}, std::size_t{size / 3}}) {
-                large_vector<item> items(size);
-                for (std::uint32_t i = 0; i < size; ++i) items[i] = {(random() & mask) | 0x00FF0000u, i};
-                large_vector<item> expected = items;
-                std::stable_sort(expected.begin() + static_cast<std::ptrdiff_t>(from), expected.end(),
-                                 [](const item& a, const item& b) { return a.key < b.key; });
-                sort_by_key(items, from, spare, key_of);
-                ASSERT_EQ(items.size(), expected.size());
-                for (std::uint32_t i = 0; i < size; ++i) {
-                    ASSERT_EQ(items[i].key, expected[i].key) << "mask " << mask << ", " << size << " from " << from;
-                    ASSERT_EQ(items[i].at, expected[i].at) << "mask " << mask << ", " << size << " from " << from;
-                }
+            large_vector<item> items(size);
+            for (std::uint32_t i = 0; i < size; ++i) items[i] = {(random() & mask) | 0x00FF0000u, i};
+            large_vector<item> expected = items;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const item& a, const item& b) { return a.key < b.key; });
+            sort_by_key(items, spare, key_of);
+            ASSERT_EQ(items.size(), expected.size());
+            for (std::uint32_t i = 0; i < size; ++i) {
+                ASSERT_EQ(items[i].key, expected[i].key) << "mask " << mask << ", " << size;
+                ASSERT_EQ(items[i].at, expected[i].at) << "mask " << mask << ", " << size;
             }
         }
     }

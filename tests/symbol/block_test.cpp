@@ -118,6 +118,20 @@ std::vector<drawing_case> drawing_cases() {
                          right.erase(2, 1);
                          return left + " " + right;
                      }()});
+    // A port split between two names of one number orders them by what
+    // follows it, whatever the table's order.
+    cases.push_back({"port_split_past_the_number",
+                     [] {
+                         std::string table;
+                         int number = 1;
+                         for (int i = 14; i >= 0; --i)
+                             for (const char* half : {"B", "A"})
+                                 table += std::to_string(number++) + ",D" + std::to_string(i) +
+                                          half + ",bidirectional\n";
+                         return table + "31,IN,input\n32,INB,input\n33,INC,input\n34,IND,input\n";
+                     }(),
+                     "L:IN INB INC IND _ D8B D9A D9B D10A D10B D11A D11B D12A D12B D13A D13B D14A "
+                     "D14B R:D0A D0B D1A D1B D2A D2B D3A D3B D4A D4B D5A D5B D6A D6B D7A D7B D8A"});
     // System pins go left whatever the balance; the port goes right.
     n = 1;
     cases.push_back({"system_left", port("D", 4, n) + "5,NRST,bidirectional\n6,BOOT0,unspecified\n",
