@@ -1,11 +1,12 @@
 // A table line's fields: the split of the common line held to the general
-// split it stands for.
+// split it stands for, alone and in the reading of whole tables.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "pins/pin_table.h"
 #include "pins/table_fields.h"
 
 namespace pinwright {
@@ -61,6 +62,47 @@ TEST(splitting_a_common_line, leaves_a_line_near_the_tables_end_to_the_general_s
     EXPECT_EQ(f.count, 3u);
     EXPECT_FALSE(split_plain("1,a,b\n12345", 5, ',', f));
     EXPECT_FALSE(split_plain("1,a,b", 5, ',', f));
+}
+
+// Whole tables of lines drawn from the bytes that matter to a line's split
+// and its end, read as they are and with a byte that is not UTF-8 in a
+// comment, which sends every line to split(), to be checked on its own.
+TEST(reading_common_lines, gives_what_the_general_split_gives) {
+    const auto read = [](const std::string& table) {
+        pin_list list;
+        list.table = table;
+        const std::optional<failure> refused = parse_pin_table("t.csv", false, list);
+        std::vector<std::string> seen;
+        if (refused) seen.push_back(std::to_string(refused->line) + ": " + refused->reason);
+        for (std::size_t i = 0; !refused && i < list.pins.size(); ++i) {
+            const pin_request& pin = list.pins[i];
+            seen.push_back(std::to_string(list.lines[i]) + ": " + std::string(pin.number) + " " +
+                           std::string(pin.name) + " " + std::to_string(pin.type));
+        }
+        return seen;
+    };
+    std::mt19937 random(10);
+    const std::vector<std::string> names = {"a", "B", "PA10", "GND_1", "x\"y", "", "\"a,b\"", " c"};
+    const std::vector<std::string> types = {"input", "W", "", "open_collector", "\"W\"", "output "};
+    const std::vector<std::string> odd = {",", "\t", " ", "\"", "\r", "\n", "\r\n", "#", "1"};
+    std::size_t pins = 0;
+    for (int n = 0; n < 3000; ++n) {
+        const std::string separator = n % 3 == 0 ? "\t" : ",";
+        std::string table = n % 2 == 0 ? "number,name,type\n" : "";
+        for (int line = 1; line <= 12; ++line) {
+            std::string text = std::to_string(line) + separator + names[random() % names.size()];
+            if (random() % 4 != 0) text += separator + types[random() % types.size()];
+            // A few lines get a byte that may send them to split(), or end
+            // them early, or make them no pin line at all.
+            if (random() % 10 == 0) text.insert(random() % (text.size() + 1), odd[random() % odd.size()]);
+            table += text + (random() % 5 == 0 ? "\r\n" : "\n");
+        }
+        const std::vector<std::string> seen = read(table + "# x\n");
+        EXPECT_EQ(seen, read(table + "# \xff\n")) << ::testing::PrintToString(table);
+        pins += seen.size() > 1 ? seen.size() : 0;
+    }
+    // Some tables are refused; most lines are read.
+    EXPECT_GT(pins, 10000u);
 }
 
 }  // namespace
