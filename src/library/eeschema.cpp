@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "base/text.h"
@@ -207,15 +208,18 @@ void write_pins(text_sink& out, const symbol& sym) {
     // next one may not fit.
     char* at = out.claim(0);
     char* room_end = out.room_end();
-    for (std::size_t i = 0; i < sym.pins.size(); ++i) {
-        const pin_request& given = sym.requested[i];
-        const std::size_t room = pin_lines::room(given);
+    // Views the stores of the text cannot be taken to change, so that the
+    // symbol's vector is not read again for every pin.
+    const std::span<const pin_request> requested = sym.requested;
+    const std::span<const symbol_pin> pins = sym.pins;
+    for (std::size_t i = 0; i < pins.size(); ++i) {
+        const std::size_t room = pin_lines::room(requested[i]);
         if (static_cast<std::size_t>(room_end - at) < room) {
             out.commit(at);
             at = out.claim(room);
             room_end = out.room_end();
         }
-        at = lines.put(at, given, sym.pins[i]);
+        at = lines.put(at, requested[i], pins[i]);
     }
     out.commit(at);
 }
