@@ -270,11 +270,14 @@ std::optional<failure> draw_klc(const symbol_request& request, const layout_rule
     result.filled = true;
     result.requested = request.pins;
     reserve_large(result.pins, request.pins.size());
-    // Each pin made whole at once, not made plain first and then amended.
+    result.pins.resize(request.pins.size());
+    // Through a pointer, which the stores of the letters would otherwise
+    // make the vector read again for every pin.
+    symbol_pin* pin = result.pins.data();
     for (const pin_request& given : request.pins) {
-        const char type =
-            given.type != 0 ? given.type : classify_pin(given.name, request.auto_types);
-        result.pins.push_back({{}, 'R', type, !given.hidden});
+        pin->type = given.type != 0 ? given.type : classify_pin(given.name, request.auto_types);
+        pin->visible = !given.hidden;
+        ++pin;
     }
 
     result.pin_length = pin_length_for(result);
