@@ -210,13 +210,67 @@ std::optional<bool> pin_hidden(std::string_view field) {
 
 // ---- The table
 
+// A pin number's bytes, 1 to 16 of them, as two words, each byte in one
+// of them at least: they overlap where it is shorter, and below 4 bytes
+// each is the bytes at its start, middle and end over again. Its check and
+// its hash read these, where a byte loop would wait on each byte.
+struct number_words {
+    std::uint64_t first = 0, last = 0;
+
+    explicit number_words(std::string_view text) {
+        const std::size_t n = text.size();
+        if (n >= 8) {
+            std::memcpy(&first, text.data(), 8);
+            std::memcpy(&last, text.data() + n - 8, 8);
+            return;
+        }
+        std::uint32_t low = 0, high = 0;
+        if (n >= 4) {
+            std::memcpy(&low, text.data(), 4);
+            std::memcpy(&high, text.data() + n - 4, 4);
+        } else {
+            const auto byte = [&](std::size_t i) {
+                return std::uint32_t{static_cast<unsigned char>(text[i])};
+            };
+            low = high = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16 | byte(0) << 24;
+        }
+        first = last = std::uint64_t{high} << 32 | low;
+    }
+
+    // Whether no byte is a control byte, a space or '"'. Each test finds
+    // whether any byte is below a bound, which is exact, though which
+    // bytes it marks is not.
+    [[gnu::always_inline]] bool pin_number() const {
+        constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        const auto any_below = [](std::uint64_t word, std::uint64_t bound) {
+            return (word - bound * ones) & ~word & highs;
+        };
+        const auto fault = [&](std::uint64_t word) {
+            return any_below(word, 0x21) | any_below(word ^ 0x7F * ones, 1) |
+                   any_below(word ^ '"' * ones, 1);
+        };
+        return (fault(first) | fault(last)) == 0;
+    }
+
+    // Mixed as splitmix64 mixes, with the length `n`: hashed a byte at a
+    // time, each multiply waited on the one before. Texts that hash alike
+    // are told apart by their bytes.
+    [[gnu::always_inline]] std::uint64_t hash(std::size_t n) const {
+        std::uint64_t h = (first ^ std::uint64_t{n} << 56) * 0xBF58476D1CE4E5B9u ^ last;
+        h = (h ^ h >> 31) * 0x94D049BB133111EBu;
+        return h ^ h >> 32;
+    }
+};
+
 // The numbers that are not counted by value, each found by a hash of its
-// text: open addressing, at most half full. The set is filled once the
-// lines that give them are read, in line order, so the first number found
-// in it already is the one given twice on the earliest line; filled in one
-// go from the hashes taken as the lines were read, it fetches the slots of
-// the numbers a few pins ahead while it places one, where a set filled line
-// by line would wait for each slot's memory.
+// text: open addressing, at most half full. A slot holds 1 + a pin in its
+// low bits and bits of the number's hash above them, which spare a visit
+// to the pin's number but for a number that is most likely the same: half
+// the memory of a slot that keeps the whole hash beside the pin, and the
+// kernel's clearing of a table's fresh pages costs more of its reading
+// than the set's lookups do. Each number is taken in a few lines after its
+// own, its slot fetched meanwhile: a set taking each at once would wait on
+// that memory at nearly every line.
 class number_set {
 public:
     struct repeat {
@@ -224,76 +278,95 @@ public:
         std::uint32_t first;  // the pin that gave it first
     };
 
-    // A number of at most 16 bytes, as every pin number is, read as two
-    // words that overlap where it is shorter, then mixed as splitmix64
-    // mixes: hashed a byte at a time, each multiply waited on the one
-    // before. Texts that hash alike are told apart by their bytes.
-    static std::uint32_t hash(std::string_view text) {
-        const std::size_t n = text.size();
-        std::uint64_t first = 0, last = 0;
-        if (n >= 8) {
-            std::memcpy(&first, text.data(), 8);
-            std::memcpy(&last, text.data() + n - 8, 8);
-        } else if (n >= 4) {
-            std::uint32_t low = 0, high = 0;
-            std::memcpy(&low, text.data(), 4);
-            std::memcpy(&high, text.data() + n - 4, 4);
-            first = low;
-            last = high;
-        } else if (n > 0) {
-            const auto byte = [&](std::size_t i) {
-                return std::uint64_t{static_cast<unsigned char>(text[i])};
-            };
-            first = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
-        }
-        std::uint64_t h = (first ^ n << 56) * 0xBF58476D1CE4E5B9u ^ last;
-        h = (h ^ h >> 31) * 0x94D049BB133111EBu;
-        return static_cast<std::uint32_t>(h ^ h >> 32);
+    // Room for `count` numbers before it grows, of a table of at most
+    // `pins` pins.
+    number_set(std::size_t count, std::size_t pins)
+        : pin_bits_(static_cast<std::uint32_t>(std::bit_ceil(pins + 1) - 1)) {
+        const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, 2 * count));
+        reserve_large(slots_, size);
+        slots_.assign(size, 0);
+        room_ = size / 2;
     }
 
-    // The first of `order` whose number one before it has, as a repeat;
-    // `hashes` holds the hash of each one's number.
-    static std::optional<repeat> first_repeat(std::span<const std::uint32_t> order,
-                                              std::span<const std::uint32_t> hashes,
-                                              const large_vector<pin_request>& pins) {
-        number_set set(order.size());
-        constexpr std::size_t ahead = 16;
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (i + ahead < order.size())
-                __builtin_prefetch(&set.slots_[hashes[i + ahead] & set.mask_], 1);
-            if (const std::optional<std::uint32_t> first = set.insert(order[i], hashes[i], pins))
-                return repeat{order[i], *first};
+    // Takes in `pin`, the hash of whose number is `h`, after the pins
+    // given before it, in the order given. The first of them to give a
+    // number again, found as this one is given or by flush(); none is taken
+    // in after it.
+    [[gnu::always_inline]] std::optional<repeat> add(std::uint32_t pin, std::uint64_t h,
+                                                     const large_vector<pin_request>& pins) {
+        given& next = pending_[added_++ % ahead];
+        const given oldest = next;
+        next = {pin, h};
+        // Only a hint, which no standard call gives.
+        __builtin_prefetch(&slots_[(h >> 32) & (slots_.size() - 1)], 1);
+        if (added_ > ahead)
+            if (const std::optional<std::uint32_t> first = insert(oldest, pins)) {
+                added_ = 0;
+                return repeat{oldest.pin, *first};
+            }
+        return std::nullopt;
+    }
+
+    // Takes in the pins given and not yet taken in.
+    std::optional<repeat> flush(const large_vector<pin_request>& pins) {
+        for (std::size_t i = added_ > ahead ? added_ - ahead : 0; i < added_; ++i) {
+            const given& next = pending_[i % ahead];
+            if (const std::optional<std::uint32_t> first = insert(next, pins)) {
+                added_ = 0;
+                return repeat{next.pin, *first};
+            }
         }
+        added_ = 0;
         return std::nullopt;
     }
 
 private:
-    explicit number_set(std::size_t count) {
-        const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, 2 * count));
-        reserve_large(slots_, size);
-        slots_.assign(size, 0);
-        mask_ = size - 1;
-    }
+    struct given {
+        std::uint32_t pin;
+        std::uint64_t hash;
+    };
+    static constexpr std::size_t ahead = 16;
 
-    // The pin that already has `pin`'s number, its hash `h`, or nothing
-    // after taking it in.
-    std::optional<std::uint32_t> insert(std::uint32_t pin, std::uint32_t h,
-                                        const large_vector<pin_request>& pins) {
-        for (std::size_t at = h;; ++at) {
-            std::uint64_t& slot = slots_[at & mask_];
+    // The pin that already has `g`'s number, or nothing after taking it in.
+    [[gnu::always_inline]] std::optional<std::uint32_t> insert(given g,
+                                                               const large_vector<pin_request>& pins) {
+        if (room_ == 0) grow(pins);
+        --room_;
+        const std::uint32_t tag = static_cast<std::uint32_t>(g.hash) & ~pin_bits_;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = g.hash >> 32;; ++at) {
+            std::uint32_t& slot = slots_[at & mask];
             if (slot == 0) {
-                slot = std::uint64_t{h} << 32 | (pin + 1u);
+                slot = tag | (g.pin + 1);
                 return std::nullopt;
             }
-            // The hash kept in the slot spares a visit to the pin's number
-            // but for a number that is most likely the same.
-            const auto known = static_cast<std::uint32_t>(slot) - 1;
-            if (slot >> 32 == h && pins[known].number == pins[pin].number) return known;
+            const std::uint32_t known = (slot & pin_bits_) - 1;
+            if ((slot & ~pin_bits_) == tag && pins[known].number == pins[g.pin].number)
+                return known;
         }
     }
 
-    std::vector<std::uint64_t> slots_;  // its number's hash, then 1 + a pin; 0 for none
-    std::size_t mask_ = 0;
+    // Twice the slots, for a table with more lines of pins than it counted:
+    // ones that begin with white space.
+    void grow(const large_vector<pin_request>& pins) {
+        const std::vector<std::uint32_t> old = std::move(slots_);
+        slots_.assign(2 * old.size(), 0);
+        room_ = old.size() / 2;
+        const std::size_t mask = slots_.size() - 1;
+        for (const std::uint32_t slot : old) {
+            if (slot == 0) continue;
+            const std::string_view number = pins[(slot & pin_bits_) - 1].number;
+            std::size_t at = number_words(number).hash(number.size()) >> 32;
+            while (slots_[at & mask] != 0) ++at;
+            slots_[at & mask] = slot;
+        }
+    }
+
+    std::vector<std::uint32_t> slots_;  // 0 for none
+    std::uint32_t pin_bits_;            // the bits of a slot that hold 1 + its pin
+    std::size_t room_ = 0;              // the numbers it takes in before it grows
+    std::array<given, ahead> pending_{};  // the last ones given, from added_ % ahead on
+    std::size_t added_ = 0;
 };
 
 // Everything known of the table while its lines are read. Pins are kept in
@@ -308,9 +381,9 @@ struct table_reader {
     // A number's value beyond the line count can never be a pin of a table
     // numbered 1..N, but must still be caught when given twice; such numbers
     // and the text ones are compared by their text.
-    std::vector<std::uint32_t> by_value;      // 1 + the pin of each decimal up to line_count
-    std::vector<std::uint32_t> others;        // the pins of the other numbers, in line order
-    std::vector<std::uint32_t> other_hashes;  // number_set::hash of each one's number
+    std::vector<std::uint32_t> by_value;  // 1 + the pin of each decimal up to line_count
+    std::optional<number_set> by_text;    // the other numbers
+    std::vector<std::uint32_t> others;    // the pins of the larger decimals, in line order
     bool all_decimal = true;
     std::unordered_map<std::string_view, std::uint16_t> unit_of;
     std::size_t longest = 4;
@@ -334,7 +407,7 @@ struct table_reader {
     std::optional<failure> take_alternate(std::string_view text);
     std::optional<failure> take_alternates(std::string_view text);
     failure given_twice(std::uint32_t pin, std::uint32_t first) const;
-    std::optional<failure> first_refusal(std::optional<failure> refused) const;
+    std::optional<failure> first_refusal(std::optional<failure> refused);
     std::optional<failure> read_lines(std::string_view text);
     std::optional<failure> finish();
 };
@@ -343,20 +416,31 @@ inline std::optional<failure> table_reader::take_number(std::string_view text, s
     // A decimal of up to 16 digits is a pin number; only other text needs
     // the check.
     const std::uint64_t value = text.size() > 16 ? 0 : decimal_value(text);
-    if (value == 0 && !is_pin_number(text)) return refuse("not a pin number: " + quoted(text));
-    if (value == 0) all_decimal = false;
-    // These are held to each other once the lines are read, or a line
-    // refused: see first_refusal().
     if (value == 0 || value > line_count) {
-        // A table whose first number goes by its text mostly numbers its
-        // pins so: room for every line at once, not grown to that size.
-        if (pin == 0) {
-            reserve_large(others, line_count);
-            reserve_large(other_hashes, line_count);
+        if (text.empty() || text.size() > 16) return refuse("not a pin number: " + quoted(text));
+        const number_words words(text);
+        if (value == 0 && !words.pin_number()) return refuse("not a pin number: " + quoted(text));
+        if (value == 0) all_decimal = false;
+        // Sized once for the lines left, as a table whose first number goes
+        // by its text mostly numbers every pin so; a line of a pin holds a
+        // number and a separator at least.
+        if (!by_text)
+            by_text.emplace(pin < line_count ? line_count - pin : 0, list.table.size() / 2 + 1);
+        const std::uint64_t h = words.hash(text.size());
+        if (const std::optional<number_set::repeat> repeat = by_text->add(pin, h, list.pins))
+            return given_twice(repeat->pin, repeat->first);
+        // Only a table numbered all in decimal is put in number order.
+        if (value != 0 && all_decimal) {
+            if (pin == 0) reserve_large(others, line_count);
+            others.push_back(pin);
         }
-        others.push_back(pin);
-        other_hashes.push_back(number_set::hash(text));
         return std::nullopt;
+    }
+    // Taken at the first such number: a table of text numbers mostly has
+    // none.
+    if (by_value.empty()) {
+        reserve_large(by_value, line_count + 1);
+        by_value.assign(line_count + 1, 0);
     }
     std::uint32_t& first = by_value[static_cast<std::size_t>(value)];
     if (first != 0) return given_twice(pin, first - 1);
@@ -371,11 +455,12 @@ failure table_reader::given_twice(std::uint32_t pin, std::uint32_t first) const 
 }
 
 // The refusal of a table whose lines were read up to `refused`, or to the
-// end when nothing refused them: a number not counted by value given twice
-// on the way comes first.
-std::optional<failure> table_reader::first_refusal(std::optional<failure> refused) const {
-    if (const auto repeat = number_set::first_repeat(others, other_hashes, list.pins))
-        return given_twice(repeat->pin, repeat->first);
+// end when nothing refused them: a number not yet taken in by_text that
+// was given twice on the way comes first.
+std::optional<failure> table_reader::first_refusal(std::optional<failure> refused) {
+    if (by_text)
+        if (const std::optional<number_set::repeat> repeat = by_text->flush(list.pins))
+            return given_twice(repeat->pin, repeat->first);
     return refused;
 }
 
@@ -641,12 +726,7 @@ std::optional<failure> table_reader::read_lines(std::string_view text) {
 }  // namespace
 
 bool is_pin_number(std::string_view text) {
-    if (text.empty() || text.size() > 16) return false;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= ' ' || byte == 0x7F || c == '"') return false;
-    }
-    return true;
+    return !text.empty() && text.size() <= 16 && number_words(text).pin_number();
 }
 
 std::uint64_t decimal_value(std::string_view number) {
@@ -669,8 +749,6 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     const std::size_t line_count = count_pin_lines(text);
     table_reader table{file, by_function, list, line_count, {}, {}, {},
                        {},   true,        {},   4,          0,  {}, pin_shape::line};
-    reserve_large(table.by_value, table.line_count + 1);
-    table.by_value.assign(table.line_count + 1, 0);
     reserve_large(list.pins, table.line_count);
     reserve_large(list.lines, table.line_count);
     if (std::optional<failure> refused = table.first_refusal(table.read_lines(text)))
