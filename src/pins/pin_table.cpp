@@ -213,11 +213,13 @@ std::optional<bool> pin_hidden(std::string_view field) {
 // A pin number's bytes, 1 to 16 of them, as two words, each byte in one
 // of them at least: they overlap where it is shorter, and below 4 bytes
 // each is the bytes at its start, middle and end over again. Its check and
-// its hash read these, where a byte loop would wait on each byte.
+// its hash read these, where a byte loop would wait on each byte. Forced
+// inline, as number_set::add() is: read_lines() inlines so much that the
+// compiler would call them, which costs more than their work.
 struct number_words {
     std::uint64_t first = 0, last = 0;
 
-    explicit number_words(std::string_view text) {
+    [[gnu::always_inline]] explicit number_words(std::string_view text) {
         const std::size_t n = text.size();
         if (n >= 8) {
             std::memcpy(&first, text.data(), 8);
@@ -239,7 +241,7 @@ struct number_words {
 
     // Whether no byte is a control byte, a space or '"'. Each test finds
     // whether any byte is below a bound, which is exact, though which
-    // bytes it marks is not.
+    // bytes it marks is not. The words of a number under 8 bytes are one.
     [[gnu::always_inline]] bool pin_number() const {
         constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
         const auto any_below = [](std::uint64_t word, std::uint64_t bound) {
@@ -249,6 +251,7 @@ struct number_words {
             return any_below(word, 0x21) | any_below(word ^ 0x7F * ones, 1) |
                    any_below(word ^ '"' * ones, 1);
         };
+        if (first == last) return fault(first) == 0;
         return (fault(first) | fault(last)) == 0;
     }
 
@@ -278,15 +281,11 @@ public:
         std::uint32_t first;  // the pin that gave it first
     };
 
-    // Room for `count` numbers before it grows, of a table of at most
-    // `pins` pins.
-    number_set(std::size_t count, std::size_t pins)
-        : pin_bits_(static_cast<std::uint32_t>(std::bit_ceil(pins + 1) - 1)) {
-        const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, 2 * count));
-        reserve_large(slots_, size);
-        slots_.assign(size, 0);
-        room_ = size / 2;
-    }
+    // For a table of at most `pins` pins, `lines` of which were counted.
+    // Its memory is taken at the first number, for the lines left, as a
+    // table whose first number goes by its text mostly numbers every pin so.
+    number_set(std::size_t pins, std::size_t lines)
+        : pin_bits_(static_cast<std::uint32_t>(std::bit_ceil(pins + 1) - 1)), lines_(lines) {}
 
     // Takes in `pin`, the hash of whose number is `h`, after the pins
     // given before it, in the order given. The first of them to give a
@@ -294,15 +293,18 @@ public:
     // in after it.
     [[gnu::always_inline]] std::optional<repeat> add(std::uint32_t pin, std::uint64_t h,
                                                      const large_vector<pin_request>& pins) {
-        given& next = pending_[added_++ % ahead];
-        const given oldest = next;
-        next = {pin, h};
+        if (room_ == 0) grow(pins, pin);
+        --room_;
+        std::uint64_t& next = pending_[added_++ % ahead];
+        const std::uint64_t oldest = next;
+        // Where it goes above, its slot below.
+        next = (h & ~std::uint64_t{pin_bits_}) | (pin + 1);
         // Only a hint, which no standard call gives.
         __builtin_prefetch(&slots_[(h >> 32) & (slots_.size() - 1)], 1);
         if (added_ > ahead)
             if (const std::optional<std::uint32_t> first = insert(oldest, pins)) {
                 added_ = 0;
-                return repeat{oldest.pin, *first};
+                return repeat{pin_of(static_cast<std::uint32_t>(oldest)), *first};
             }
         return std::nullopt;
     }
@@ -310,10 +312,10 @@ public:
     // Takes in the pins given and not yet taken in.
     std::optional<repeat> flush(const large_vector<pin_request>& pins) {
         for (std::size_t i = added_ > ahead ? added_ - ahead : 0; i < added_; ++i) {
-            const given& next = pending_[i % ahead];
+            const std::uint64_t next = pending_[i % ahead];
             if (const std::optional<std::uint32_t> first = insert(next, pins)) {
                 added_ = 0;
-                return repeat{next.pin, *first};
+                return repeat{pin_of(static_cast<std::uint32_t>(next)), *first};
             }
         }
         added_ = 0;
@@ -321,51 +323,54 @@ public:
     }
 
 private:
-    struct given {
-        std::uint32_t pin;
-        std::uint64_t hash;
-    };
     static constexpr std::size_t ahead = 16;
 
-    // The pin that already has `g`'s number, or nothing after taking it in.
-    [[gnu::always_inline]] std::optional<std::uint32_t> insert(given g,
-                                                               const large_vector<pin_request>& pins) {
-        if (room_ == 0) grow(pins);
-        --room_;
-        const std::uint32_t tag = static_cast<std::uint32_t>(g.hash) & ~pin_bits_;
+    std::uint32_t pin_of(std::uint32_t slot) const { return (slot & pin_bits_) - 1; }
+
+    // The pin that already has the number of the pin `given` names, or
+    // nothing after taking it in.
+    [[gnu::always_inline]] std::optional<std::uint32_t> insert(
+        std::uint64_t given, const large_vector<pin_request>& pins) {
+        const auto taken = static_cast<std::uint32_t>(given);
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = g.hash >> 32;; ++at) {
+        for (std::size_t at = given >> 32;; ++at) {
             std::uint32_t& slot = slots_[at & mask];
             if (slot == 0) {
-                slot = tag | (g.pin + 1);
+                slot = taken;
                 return std::nullopt;
             }
-            const std::uint32_t known = (slot & pin_bits_) - 1;
-            if ((slot & ~pin_bits_) == tag && pins[known].number == pins[g.pin].number)
-                return known;
+            if (((slot ^ taken) & ~pin_bits_) == 0 &&
+                pins[pin_of(slot)].number == pins[pin_of(taken)].number)
+                return pin_of(slot);
         }
     }
 
-    // Twice the slots, for a table with more lines of pins than it counted:
-    // ones that begin with white space.
-    void grow(const large_vector<pin_request>& pins) {
+    // Slots for the lines left from `pin` on at first, then twice as many,
+    // for a table with more lines of pins than it counted: ones that begin
+    // with white space.
+    void grow(const large_vector<pin_request>& pins, std::uint32_t pin) {
         const std::vector<std::uint32_t> old = std::move(slots_);
-        slots_.assign(2 * old.size(), 0);
-        room_ = old.size() / 2;
-        const std::size_t mask = slots_.size() - 1;
+        const std::size_t left = lines_ > pin ? lines_ - pin : 0;
+        const std::size_t size =
+            std::max(2 * old.size(), std::bit_ceil(std::max<std::size_t>(16, 2 * left)));
+        reserve_large(slots_, size);
+        slots_.assign(size, 0);
+        room_ = size / 2 - old.size() / 2;
         for (const std::uint32_t slot : old) {
             if (slot == 0) continue;
-            const std::string_view number = pins[(slot & pin_bits_) - 1].number;
+            const std::string_view number = pins[pin_of(slot)].number;
             std::size_t at = number_words(number).hash(number.size()) >> 32;
-            while (slots_[at & mask] != 0) ++at;
-            slots_[at & mask] = slot;
+            while (slots_[at & (size - 1)] != 0) ++at;
+            slots_[at & (size - 1)] = slot;
         }
     }
 
     std::vector<std::uint32_t> slots_;  // 0 for none
     std::uint32_t pin_bits_;            // the bits of a slot that hold 1 + its pin
-    std::size_t room_ = 0;              // the numbers it takes in before it grows
-    std::array<given, ahead> pending_{};  // the last ones given, from added_ % ahead on
+    std::size_t lines_;
+    std::size_t room_ = 0;  // the numbers it takes before it grows
+    // The last ones given, from added_ % ahead on, as they will be found.
+    std::array<std::uint64_t, ahead> pending_{};
     std::size_t added_ = 0;
 };
 
@@ -381,8 +386,9 @@ struct table_reader {
     // A number's value beyond the line count can never be a pin of a table
     // numbered 1..N, but must still be caught when given twice; such numbers
     // and the text ones are compared by their text.
-    std::vector<std::uint32_t> by_value;  // 1 + the pin of each decimal up to line_count
-    std::optional<number_set> by_text;    // the other numbers
+    std::vector<std::uint32_t> by_value;  // 1 + the pin of each decimal up to `counted`
+    std::size_t counted = 0;              // line_count once by_value is taken, else 0
+    number_set by_text;                   // the other numbers
     std::vector<std::uint32_t> others;    // the pins of the larger decimals, in line order
     bool all_decimal = true;
     std::unordered_map<std::string_view, std::uint16_t> unit_of;
@@ -406,6 +412,10 @@ struct table_reader {
     std::optional<failure> take_unit(std::string_view text, pin_request& pin);
     std::optional<failure> take_alternate(std::string_view text);
     std::optional<failure> take_alternates(std::string_view text);
+    [[gnu::always_inline]] std::optional<failure> take_by_text(std::string_view text,
+                                                               std::uint64_t value,
+                                                               std::uint32_t pin);
+    void start_counting();
     failure given_twice(std::uint32_t pin, std::uint32_t first) const;
     std::optional<failure> first_refusal(std::optional<failure> refused);
     std::optional<failure> read_lines(std::string_view text);
@@ -413,39 +423,45 @@ struct table_reader {
 };
 
 inline std::optional<failure> table_reader::take_number(std::string_view text, std::uint32_t pin) {
-    // A decimal of up to 16 digits is a pin number; only other text needs
-    // the check.
     const std::uint64_t value = text.size() > 16 ? 0 : decimal_value(text);
-    if (value == 0 || value > line_count) {
-        if (text.empty() || text.size() > 16) return refuse("not a pin number: " + quoted(text));
-        const number_words words(text);
-        if (value == 0 && !words.pin_number()) return refuse("not a pin number: " + quoted(text));
-        if (value == 0) all_decimal = false;
-        // Sized once for the lines left, as a table whose first number goes
-        // by its text mostly numbers every pin so; a line of a pin holds a
-        // number and a separator at least.
-        if (!by_text)
-            by_text.emplace(pin < line_count ? line_count - pin : 0, list.table.size() / 2 + 1);
-        const std::uint64_t h = words.hash(text.size());
-        if (const std::optional<number_set::repeat> repeat = by_text->add(pin, h, list.pins))
-            return given_twice(repeat->pin, repeat->first);
-        // Only a table numbered all in decimal is put in number order.
-        if (value != 0 && all_decimal) {
-            if (pin == 0) reserve_large(others, line_count);
-            others.push_back(pin);
-        }
-        return std::nullopt;
-    }
-    // Taken at the first such number: a table of text numbers mostly has
-    // none.
-    if (by_value.empty()) {
-        reserve_large(by_value, line_count + 1);
-        by_value.assign(line_count + 1, 0);
+    // One compare for a number counted by value, as nearly every decimal is
+    // (0 wraps round).
+    if (value - 1 >= counted) {
+        if (value == 0 || value > line_count) return take_by_text(text, value, pin);
+        start_counting();
     }
     std::uint32_t& first = by_value[static_cast<std::size_t>(value)];
     if (first != 0) return given_twice(pin, first - 1);
     first = pin + 1;
     return std::nullopt;
+}
+
+// A number that goes by its text, of the decimal `value`, 0 for none.
+inline std::optional<failure> table_reader::take_by_text(std::string_view text, std::uint64_t value,
+                                                         std::uint32_t pin) {
+    // A decimal of up to 16 digits is a pin number; only other text needs
+    // the check.
+    if (text.empty() || text.size() > 16) return refuse("not a pin number: " + quoted(text));
+    const number_words words(text);
+    if (value == 0 && !words.pin_number()) return refuse("not a pin number: " + quoted(text));
+    if (value == 0) all_decimal = false;
+    const std::uint64_t h = words.hash(text.size());
+    if (const std::optional<number_set::repeat> repeat = by_text.add(pin, h, list.pins))
+        return given_twice(repeat->pin, repeat->first);
+    // Only a table numbered all in decimal is put in number order.
+    if (value != 0 && all_decimal) {
+        if (pin == 0) reserve_large(others, line_count);
+        others.push_back(pin);
+    }
+    return std::nullopt;
+}
+
+// Takes by_value at the first number counted by value: a table of text
+// numbers mostly has none.
+void table_reader::start_counting() {
+    reserve_large(by_value, line_count + 1);
+    by_value.assign(line_count + 1, 0);
+    counted = line_count;
 }
 
 failure table_reader::given_twice(std::uint32_t pin, std::uint32_t first) const {
@@ -458,9 +474,8 @@ failure table_reader::given_twice(std::uint32_t pin, std::uint32_t first) const 
 // end when nothing refused them: a number not yet taken in by_text that
 // was given twice on the way comes first.
 std::optional<failure> table_reader::first_refusal(std::optional<failure> refused) {
-    if (by_text)
-        if (const std::optional<number_set::repeat> repeat = by_text->flush(list.pins))
-            return given_twice(repeat->pin, repeat->first);
+    if (const std::optional<number_set::repeat> repeat = by_text.flush(list.pins))
+        return given_twice(repeat->pin, repeat->first);
     return refused;
 }
 
@@ -747,8 +762,10 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     // table numbered 1..N. The count leaves out lines that begin with white
     // space, whose numbers then go by their text, to the same order.
     const std::size_t line_count = count_pin_lines(text);
-    table_reader table{file, by_function, list, line_count, {}, {}, {},
-                       {},   true,        {},   4,          0,  {}, pin_shape::line};
+    // A line of a pin holds a number and a separator at least.
+    const number_set by_text(text.size() / 2 + 1, line_count);
+    table_reader table{file, by_function, list, line_count,     {}, {}, 0, by_text, {}, true, {},
+                       4,    0,           {},   pin_shape::line};
     reserve_large(list.pins, table.line_count);
     reserve_large(list.lines, table.line_count);
     if (std::optional<failure> refused = table.first_refusal(table.read_lines(text)))
