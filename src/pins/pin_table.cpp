@@ -7,9 +7,12 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <memory>
+#include <new>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -300,7 +303,7 @@ public:
         // Where it goes above, its slot below.
         next = (h & ~std::uint64_t{pin_bits_}) | (pin + 1);
         // Only a hint, which no standard call gives.
-        __builtin_prefetch(&slots_[(h >> 32) & (slots_.size() - 1)], 1);
+        __builtin_prefetch(&slots_[(h >> 32) & mask_], 1);
         if (added_ > ahead)
             if (const std::optional<std::uint32_t> first = insert(oldest, pins)) {
                 added_ = 0;
@@ -332,9 +335,8 @@ private:
     [[gnu::always_inline]] std::optional<std::uint32_t> insert(
         std::uint64_t given, const large_vector<pin_request>& pins) {
         const auto taken = static_cast<std::uint32_t>(given);
-        const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = given >> 32;; ++at) {
-            std::uint32_t& slot = slots_[at & mask];
+            std::uint32_t& slot = slots_[at & mask_];
             if (slot == 0) {
                 slot = taken;
                 return std::nullopt;
@@ -349,24 +351,34 @@ private:
     // for a table with more lines of pins than it counted: ones that begin
     // with white space.
     void grow(const large_vector<pin_request>& pins, std::uint32_t pin) {
-        const std::vector<std::uint32_t> old = std::move(slots_);
+        const std::size_t old_size = slots_ ? mask_ + 1 : 0;
         const std::size_t left = lines_ > pin ? lines_ - pin : 0;
         const std::size_t size =
-            std::max(2 * old.size(), std::bit_ceil(std::max<std::size_t>(16, 2 * left)));
-        reserve_large(slots_, size);
-        slots_.assign(size, 0);
-        room_ = size / 2 - old.size() / 2;
-        for (const std::uint32_t slot : old) {
+            std::max(2 * old_size, std::bit_ceil(std::max<std::size_t>(16, 2 * left)));
+        const block old = std::move(slots_);
+        // From calloc, which need not clear pages fresh from the system.
+        slots_.reset(static_cast<std::uint32_t*>(std::calloc(size, sizeof(std::uint32_t))));
+        if (!slots_) throw std::bad_alloc();
+        fault_in_large(slots_.get(), size * sizeof(std::uint32_t));
+        mask_ = size - 1;
+        room_ = size / 2 - old_size / 2;
+        for (std::size_t i = 0; i < old_size; ++i) {
+            const std::uint32_t slot = old[i];
             if (slot == 0) continue;
             const std::string_view number = pins[pin_of(slot)].number;
             std::size_t at = number_words(number).hash(number.size()) >> 32;
-            while (slots_[at & (size - 1)] != 0) ++at;
-            slots_[at & (size - 1)] = slot;
+            while (slots_[at & mask_] != 0) ++at;
+            slots_[at & mask_] = slot;
         }
     }
 
-    std::vector<std::uint32_t> slots_;  // 0 for none
-    std::uint32_t pin_bits_;            // the bits of a slot that hold 1 + its pin
+    struct free_block {
+        void operator()(std::uint32_t* slots) const { std::free(slots); }
+    };
+    using block = std::unique_ptr<std::uint32_t[], free_block>;
+    block slots_;             // 0 for none
+    std::size_t mask_ = 0;    // the slots' count - 1
+    std::uint32_t pin_bits_;  // the bits of a slot that hold 1 + its pin
     std::size_t lines_;
     std::size_t room_ = 0;  // the numbers it takes before it grows
     // The last ones given, from added_ % ahead on, as they will be found.
@@ -763,9 +775,10 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     // space, whose numbers then go by their text, to the same order.
     const std::size_t line_count = count_pin_lines(text);
     // A line of a pin holds a number and a separator at least.
-    const number_set by_text(text.size() / 2 + 1, line_count);
-    table_reader table{file, by_function, list, line_count,     {}, {}, 0, by_text, {}, true, {},
-                       4,    0,           {},   pin_shape::line};
+    number_set by_text(text.size() / 2 + 1, line_count);
+    table_reader table{
+        file, by_function, list, line_count,     {}, {}, 0, std::move(by_text), {}, true, {},
+        4,    0,           {},   pin_shape::line};
     reserve_large(list.pins, table.line_count);
     reserve_large(list.lines, table.line_count);
     if (std::optional<failure> refused = table.first_refusal(table.read_lines(text)))
