@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "base/text.h"
@@ -92,87 +93,143 @@ void write_header(text_sink& out, const symbol& sym) {
     write_def(out, sym);
 }
 
-char* put(char* at, std::string_view text) { return put_text(at, text); }
-
-char* put(char* at, std::int32_t value) { return write_decimal(at, value); }
-
 // A pin line from the blank after its type on: the shape token, the hidden
-// flag first, as KiCad reads it, between blanks. A plain visible pin has a
-// blank for it, so its line ends in the three blanks pin lines have always
-// ended with. Padded, so that each goes out by one fixed copy.
+// flag first, as KiCad reads it, between blanks, and the line's end. A plain
+// visible pin has a blank for it, so its line ends in the three blanks pin
+// lines have always ended with. Padded, so that each goes out by one fixed
+// copy.
 struct pin_end {
     char text[8];
     std::uint8_t size;
 };
 
-constexpr pin_end make_pin_end(std::string_view letters, bool hidden) {
+// The blank, 'N' and two letters before the last blank, and a CR LF.
+static_assert(sizeof pin_end::text >= 1 + 1 + 2 + 1 + 2);
+
+pin_end make_pin_end(std::string_view letters, bool hidden, const text_sink& out) {
     pin_end end{};
-    std::uint8_t n = 0;
-    end.text[n++] = ' ';
-    if (hidden) end.text[n++] = 'N';
-    for (char letter : letters) end.text[n++] = letter;
-    if (!hidden && letters.empty()) end.text[n++] = ' ';
-    end.text[n++] = ' ';
-    end.size = n;
+    char* at = end.text;
+    *at++ = ' ';
+    if (hidden) *at++ = 'N';
+    for (const char letter : letters) *at++ = letter;
+    if (!hidden && letters.empty()) *at++ = ' ';
+    *at++ = ' ';
+    end.size = static_cast<std::uint8_t>(out.end_line(at) - end.text);
     return end;
 }
 
-// By shape, then hidden.
-constexpr auto pin_ends = [] {
-    std::array<std::array<pin_end, 2>, pin_shapes.size()> ends{};
-    for (const graphic_shape& shape : pin_shapes)
-        for (const bool hidden : {false, true})
-            ends[static_cast<std::size_t>(shape.shape)][hidden] =
-                make_pin_end(shape.letters, hidden);
-    return ends;
-}();
+// What every pin line of a unit holds from the blank after its y up to its
+// type letter, " 300 R 50 50 1 1 P": only the orientation and the type
+// differ from pin to pin, so the rest is written once a unit and the line
+// takes it by one fixed copy, the two letters then put in their places.
+struct pin_tail {
+    char text[32];
+    std::uint8_t size = 0;  // the type letter last
+    std::uint8_t orientation = 0;
+    std::uint16_t unit = 0;  // no pin's: units count from 1
+};
 
-// The longest pin line without its name and number: the fixed text, four
-// numbers, the copy of its end and what write_decimal() may write past the
-// last number.
-constexpr std::size_t pin_line_room = 32 + 4 * 11 + sizeof pin_end::text + decimal_room;
+// A blank, the length, a blank, the orientation, " 50 50 ", the unit, " 1 ",
+// the type, and what write_decimal() may write past the unit.
+static_assert(sizeof pin_tail::text >= 1 + 11 + 1 + 1 + 7 + 5 + 3 + 1);
 
-// Inline in the loop over a symbol's pins, as a library of many pins is
-// almost all pin lines.
-inline void write_pin_line(text_sink& out, const pin_request& given, const symbol_pin& pin,
-                           std::int32_t length) {
-    // "~" is the format's own mark for a pin without a name; an empty field
-    // would shift every field after it.
-    const std::string_view name = given.name.empty() ? std::string_view("~") : given.name;
-    // A library of many pins is almost all pin lines, so each is written
-    // straight into the buffer.
-    char* at = out.claim(name.size() + given.number.size() + pin_line_room);
-    at = put(at, "X ");
-    at = put(at, name);
+pin_tail make_pin_tail(std::int32_t length, std::uint16_t unit) {
+    char text[sizeof pin_tail::text + decimal_room] = {};
+    char* at = text;
     *at++ = ' ';
-    at = put(at, given.number);
+    at = write_decimal(at, length);
     *at++ = ' ';
-    at = put(at, pin.at.x);
-    *at++ = ' ';
-    at = put(at, pin.at.y);
-    *at++ = ' ';
-    at = put(at, length);
-    *at++ = ' ';
-    *at++ = pin.orientation;
-    at = put(at, " 50 50 ");
-    at = put(at, static_cast<std::int32_t>(given.unit));
-    at = put(at, " 1 ");
-    *at++ = pin.type;
-    const pin_end& end = pin_ends[static_cast<std::size_t>(given.shape)][!pin.visible];
-    std::memcpy(at, end.text, sizeof end.text);
-    out.commit(out.end_line(at + end.size));
+    pin_tail tail;
+    tail.orientation = static_cast<std::uint8_t>(at - text);
+    at = put_text(at + 1, " 50 50 ");
+    at = write_decimal(at, unit);
+    at = put_text(at, " 1 ");
+    tail.size = static_cast<std::uint8_t>(at + 1 - text);
+    tail.unit = unit;
+    std::memcpy(tail.text, text, sizeof tail.text);
+    return tail;
 }
 
+// The longest pin line without its name and number: "X ", the "~" of a pin
+// without a name, two blanks, two numbers and their blanks, then the fixed
+// copies of its tail and its end. What write_decimal() may write past a
+// number the next copy covers.
+constexpr std::size_t pin_line_room =
+    2 + 1 + 2 + 2 * (11 + 1) + sizeof pin_tail::text + sizeof pin_end::text;
+
+// Writes the pin lines of one symbol, each straight into the sink's buffer,
+// as a library of many pins is almost all pin lines.
+class pin_lines {
+public:
+    pin_lines(const text_sink& out, std::int32_t length) : length_(length) {
+        for (const graphic_shape& shape : pin_shapes)
+            for (const bool hidden : {false, true})
+                ends_[static_cast<std::size_t>(shape.shape)][hidden] =
+                    make_pin_end(shape.letters, hidden, out);
+    }
+
+    // The room the line of `given` may take.
+    static std::size_t room(const pin_request& given) {
+        return given.name.size() + given.number.size() + pin_line_room;
+    }
+
+    char* put(char* at, const pin_request& given, const symbol_pin& pin) {
+        if (given.unit != tail_.unit) tail_ = make_pin_tail(length_, given.unit);
+        // "~" is the format's own mark for a pin without a name; an empty
+        // field would shift every field after it.
+        const std::string_view name = given.name.empty() ? std::string_view("~") : given.name;
+        at = put_text(at, "X ");
+        at = put_text(at, name);
+        *at++ = ' ';
+        at = put_text(at, given.number);
+        *at++ = ' ';
+        at = write_decimal(at, pin.at.x);
+        *at++ = ' ';
+        at = write_decimal(at, pin.at.y);
+        std::memcpy(at, tail_.text, sizeof tail_.text);
+        at[tail_.orientation] = pin.orientation;
+        at += tail_.size;
+        at[-1] = pin.type;
+        const pin_end& end = ends_[static_cast<std::size_t>(given.shape)][!pin.visible];
+        std::memcpy(at, end.text, sizeof end.text);
+        return at + end.size;
+    }
+
+private:
+    std::int32_t length_;
+    pin_tail tail_;
+    // By shape, then hidden.
+    std::array<std::array<pin_end, 2>, pin_shapes.size()> ends_;
+};
+
 void write_pins(text_sink& out, const symbol& sym) {
-    for (std::size_t i = 0; i < sym.pins.size(); ++i)
-        write_pin_line(out, sym.requested[i], sym.pins[i], sym.pin_length);
+    pin_lines lines(out, sym.pin_length);
+    // The lines go into the buffer's free room, claimed again only when the
+    // next one may not fit.
+    char* at = out.claim(0);
+    char* room_end = out.room_end();
+    // Views the stores of the text cannot be taken to change, so that the
+    // symbol's vector is not read again for every pin.
+    const std::span<const pin_request> requested = sym.requested;
+    const std::span<const symbol_pin> pins = sym.pins;
+    for (std::size_t i = 0; i < pins.size(); ++i) {
+        const std::size_t room = pin_lines::room(requested[i]);
+        if (static_cast<std::size_t>(room_end - at) < room) {
+            out.commit(at);
+            at = out.claim(room);
+            room_end = out.room_end();
+        }
+        at = lines.put(at, requested[i], pins[i]);
+    }
+    out.commit(at);
 }
 
 }  // namespace
 
 void draw_pin(text_sink& out, const pin_request& given, const symbol_pin& pin,
               std::int32_t length) {
-    write_pin_line(out, given, pin, length);
+    pin_lines lines(out, length);
+    out.commit(lines.put(out.claim(pin_lines::room(given)), given, pin));
 }
 
 namespace {

@@ -71,6 +71,9 @@ public:
         return buffer_.get() + used_;
     }
     void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+    // The end of the room claimed, which may reach past the size asked for:
+    // a run of lines can fill it before claiming again.
+    char* room_end() const { return buffer_.get() + size_; }
 
     // Writes out what is buffered; false once any write has failed.
     bool flush();

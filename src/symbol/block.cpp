@@ -248,6 +248,7 @@ struct unit_groups {
     // Every entry's number or-ed in: the order takes only the bits the
     // largest needs below the rank, so that few bits of it differ.
     std::uint32_t numbers = 0;
+    bool any_more = false;  // some entry's name goes on past its number
     int number_bits = 0;
 
     void rank() {
@@ -448,6 +449,7 @@ struct unit_pins {
         reserve_large(spare, pins);
         groups.all.clear();
         groups.numbers = 0;
+        groups.any_more = false;
         ids.reset();
         first.reset();
         runs.clear();
@@ -468,6 +470,7 @@ struct unit_pins {
             static_cast<std::uint32_t>(std::min<std::uint64_t>(g.number, UINT32_MAX));
         entries.push_back({pin, id, number, where, in, !g.rest.empty() || number == UINT32_MAX});
         groups.numbers |= number;
+        groups.any_more |= entries.back().more;
     }
 };
 
@@ -496,6 +499,7 @@ bool needs_group_order(const entry& e) { return e.in != part::table && e.more; }
 void sort_on_edges(unit_pins& unit, const symbol_request& request) {
     sort_by_key(unit.entries, unit.spare,
                 [&](const entry& e) { return edge_order(e, unit.groups, request); });
+    if (!unit.groups.any_more) return;
     const std::span<entry> sorted = unit.entries;
     const auto in_full = [&](const entry& a, const entry& b) {
         const int c = in_group_order(a, b, request);

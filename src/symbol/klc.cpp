@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 
 #include "base/memory.h"
 #include "symbol/overbar.h"
@@ -43,14 +44,16 @@ using width_rule = std::int64_t (*)(std::string_view name);
 
 std::int64_t name_depth(const symbol& sym, const std::vector<std::uint32_t>& row,
                         width_rule width) {
+    // A copy the calls of `width` cannot be taken to change, so that it is
+    // not read again for every pin.
+    const std::span<const pin_request> pins = sym.requested;
     std::int64_t longest = 0;
     for (const std::uint32_t i : row) {
         if (i == gap) continue;
         // No name is wider than its bytes: one that is no longer than the
         // widest so far is not measured.
-        const std::string_view name = sym.requested[i].name;
-        if (static_cast<std::int64_t>(name.size()) > longest)
-            longest = std::max(longest, width(name));
+        if (static_cast<std::int64_t>(pins[i].name.size()) > longest)
+            longest = std::max(longest, width(pins[i].name));
     }
     return longest == 0 ? 0 : name_offset + text * longest;
 }
@@ -143,26 +146,38 @@ std::optional<unit_frame> size_unit(const unit_plan& plan, const symbol& sym, st
     return frame;
 }
 
+bool is_pin(std::uint32_t slot) { return slot != gap; }
+
 void place(symbol_pin& pin, std::int64_t x, std::int64_t y, char orientation) {
     pin.at = {coord(x), coord(y)};
     pin.orientation = orientation;
 }
 
+// Places the pins of a row slot by slot, `at` giving a slot's place by its
+// from_top(): only that one coordinate changes along a row. The pins are
+// reached from their first, which the stores of their letters would
+// otherwise make the vector read again for every pin.
+template <class Place>
+void place_row(const std::vector<std::uint32_t>& row, symbol_pin* pins, Place at) {
+    std::int64_t along = from_top(row.size(), 0);
+    for (const std::uint32_t i : row) {
+        if (i != gap) at(pins[i], along);
+        along -= grid;
+    }
+}
+
 void place_rows(const unit_plan& plan, const unit_frame& frame, std::int64_t length, symbol& sym) {
     const std::int64_t side_x = frame.half_width + length;
     const std::int64_t edge_y = frame.half_height + length;
-    for (const edge e : {left_edge, right_edge, top_edge, bottom_edge}) {
-        const std::vector<std::uint32_t>& row = plan.rows[e];
-        for (std::size_t j = 0; j < row.size(); ++j) {
-            if (row[j] == gap) continue;
-            symbol_pin& pin = sym.pins[row[j]];
-            const std::int64_t along = from_top(row.size(), j);
-            if (e == left_edge) place(pin, -side_x, along, 'R');
-            if (e == right_edge) place(pin, side_x, along, 'L');
-            if (e == top_edge) place(pin, -along, edge_y, 'D');
-            if (e == bottom_edge) place(pin, -along, -edge_y, 'U');
-        }
-    }
+    symbol_pin* const pins = sym.pins.data();
+    place_row(plan.rows[left_edge], pins,
+              [=](symbol_pin& pin, std::int64_t along) { place(pin, -side_x, along, 'R'); });
+    place_row(plan.rows[right_edge], pins,
+              [=](symbol_pin& pin, std::int64_t along) { place(pin, side_x, along, 'L'); });
+    place_row(plan.rows[top_edge], pins,
+              [=](symbol_pin& pin, std::int64_t along) { place(pin, -along, edge_y, 'D'); });
+    place_row(plan.rows[bottom_edge], pins,
+              [=](symbol_pin& pin, std::int64_t along) { place(pin, -along, -edge_y, 'U'); });
     for (const auto& [pin, leader] : plan.stacked) {
         sym.pins[pin].at = sym.pins[leader].at;
         sym.pins[pin].orientation = sym.pins[leader].orientation;
@@ -217,13 +232,20 @@ bool unit_drawer::draw(symbol& sym, const unit_plan& plan) {
     const std::string_view name = k < request.unit_names.size() ? request.unit_names[k] : "";
     sym.units.push_back({{{-w, -h}, {w, h}}, name});
     top = std::max(top, frame->half_height);
-    for (const std::uint32_t i : plan.rows[top_edge])
-        if (i != gap)
-            leftmost_top = std::min(leftmost_top.value_or(sym.pins[i].at.x), sym.pins[i].at.x);
-    for (const std::uint32_t i : plan.rows[bottom_edge])
-        if (i != gap)
-            rightmost_bottom =
-                std::max(rightmost_bottom.value_or(sym.pins[i].at.x), sym.pins[i].at.x);
+    // x grows along a top or bottom row, so its leftmost pin is its first
+    // and its rightmost its last.
+    const std::vector<std::uint32_t>& top_row = plan.rows[top_edge];
+    const std::vector<std::uint32_t>& bottom_row = plan.rows[bottom_edge];
+    const auto leftmost = std::find_if(top_row.begin(), top_row.end(), is_pin);
+    if (leftmost != top_row.end()) {
+        const std::int32_t x = sym.pins[*leftmost].at.x;
+        leftmost_top = std::min(leftmost_top.value_or(x), x);
+    }
+    const auto rightmost = std::find_if(bottom_row.rbegin(), bottom_row.rend(), is_pin);
+    if (rightmost != bottom_row.rend()) {
+        const std::int32_t x = sym.pins[*rightmost].at.x;
+        rightmost_bottom = std::max(rightmost_bottom.value_or(x), x);
+    }
     return true;
 }
 
@@ -248,12 +270,11 @@ std::optional<failure> draw_klc(const symbol_request& request, const layout_rule
     result.filled = true;
     result.requested = request.pins;
     reserve_large(result.pins, request.pins.size());
-    result.pins.resize(request.pins.size());
-    for (std::size_t i = 0; i < request.pins.size(); ++i) {
-        const pin_request& given = request.pins[i];
-        symbol_pin& pin = result.pins[i];
-        pin.type = given.type != 0 ? given.type : classify_pin(given.name, request.auto_types);
-        pin.visible = !given.hidden;
+    // Each pin made whole at once, not made plain first and then amended.
+    for (const pin_request& given : request.pins) {
+        const char type =
+            given.type != 0 ? given.type : classify_pin(given.name, request.auto_types);
+        result.pins.push_back({{}, 'R', type, !given.hidden});
     }
 
     result.pin_length = pin_length_for(result);

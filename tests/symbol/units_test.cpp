@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -198,6 +199,41 @@ TEST(units, keep_their_fields_clear_of_every_body) {
         EXPECT_GT(sym.reference.at.y - 25, unit.body.end.y);
         EXPECT_GT(sym.value.at.y - 25, unit.body.end.y);
         EXPECT_LT(sym.footprint.at.y + 25, unit.body.start.y);
+    }
+}
+
+// The reference and value stand left of the leftmost pin on a top edge of
+// any unit, the footprint right of the rightmost on a bottom edge: held here
+// to every visible pin, where the drawing takes a row's end pins alone.
+TEST(units, put_the_fields_beside_the_outermost_top_and_bottom_pins_of_all) {
+    // The outermost in the first unit or the second, and a ground pin kept
+    // a place apart from the rest of its row.
+    const std::string_view tables[] = {
+        "number,name,type,side,unit\n1,D0,input,top,a\n2,D1,input,top,a\n3,CLK,input,top,a\n"
+        "4,X,output,bottom,a\n5,Y,output,,a\n6,P0,input,top,b\n7,Q0,input,bottom,b\n"
+        "8,Q1,input,bottom,b\n9,R0,input,bottom,b\n10,GND,power_in,,b\n11,Z,input,,b\n",
+        "number,name,type,side,unit\n1,P0,input,top,a\n2,GND,power_in,,a\n3,Z,input,,a\n"
+        "4,D0,input,top,b\n5,D1,input,top,b\n6,D2,input,top,b\n7,CLK,input,top,b\n"
+        "8,Q0,input,bottom,b\n9,Q1,input,bottom,b\n10,Q2,input,bottom,b\n11,Y,output,,b\n"};
+    for (const std::string_view table : tables) {
+        SCOPED_TRACE(table);
+        drawn_table drawn;
+        draw(table, drawn);
+        ASSERT_TRUE(drawn.sym);
+        const symbol& sym = *drawn.sym;
+        std::optional<std::int32_t> leftmost_top, rightmost_bottom;
+        for (const symbol_pin& pin : sym.pins) {
+            if (!pin.visible) continue;
+            const std::int32_t x = pin.at.x;
+            if (edge_of(pin) == 'T') leftmost_top = std::min(leftmost_top.value_or(x), x);
+            if (edge_of(pin) == 'B') rightmost_bottom = std::max(rightmost_bottom.value_or(x), x);
+        }
+        ASSERT_TRUE(leftmost_top && rightmost_bottom);
+        EXPECT_EQ(sym.reference.at.x, *leftmost_top - 100);
+        EXPECT_EQ(sym.value.at.x, *leftmost_top - 100);
+        EXPECT_EQ(sym.reference.justify, 'R');
+        EXPECT_EQ(sym.footprint.at.x, *rightmost_bottom + 50);
+        EXPECT_EQ(sym.footprint.justify, 'L');
     }
 }
 
