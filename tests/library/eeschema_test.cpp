@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,80 @@ TEST(draw_pin, writes_every_digit_count_and_sign_like_to_string) {
         text_sink out;
         draw_pin(out, {"1", "n"}, {{v, 0}, 'U', 'P'}, 300);
         EXPECT_EQ(out.text(), "X n 1 " + std::to_string(v) + " 0 300 U 50 50 1 1 P   \n");
+    }
+}
+
+// A pin line field by field, the way the format reads it.
+std::string expected_pin_line(const pin_request& given, const symbol_pin& pin,
+                              std::int32_t length, std::string_view line_end) {
+    const std::string_view letters = shape_of(given.shape).letters;
+    // Appended, not added up, as GCC 12 misreads operator+ on strings.
+    std::string shape(pin.visible ? "" : "N");
+    shape.append(pin.visible && letters.empty() ? " " : letters);
+    std::string line = "X ";
+    line.append(given.name.empty() ? "~" : given.name).append(" ").append(given.number);
+    for (const std::int32_t value : {pin.at.x, pin.at.y, length})
+        line.append(" ").append(std::to_string(value));
+    line.append(" ").append(1, pin.orientation).append(" 50 50 ");
+    line.append(std::to_string(given.unit)).append(" 1 ").append(1, pin.type);
+    return line.append(" ").append(shape).append(" ").append(line_end);
+}
+
+// The lines of many pins, each written into the room claimed for a run of
+// them, in blocks handed to a file, and with the end of a unit's lines
+// written once a unit: held to the lines written field by field, for names
+// and numbers of every length, the widest numbers, units coming and going,
+// every shape and each way of ending lines.
+TEST(write_library, writes_each_pin_line_as_its_fields_say) {
+    constexpr std::size_t count = 30000;
+    std::vector<std::string> texts;
+    texts.reserve(2 * count);
+    std::vector<pin_request> given(count);
+    large_vector<symbol_pin> drawn(count);
+    const std::uint16_t units[] = {1, 1, 2, 65535, 2, 1, 9};
+    for (std::size_t i = 0; i < count; ++i) {
+        texts.push_back(std::string(i % 41, static_cast<char>('a' + i % 26)));
+        texts.push_back(std::string("N").append(std::to_string(i * 7919)));
+        given[i].name = texts[2 * i];
+        given[i].number = texts[2 * i + 1];
+        given[i].shape = pin_shapes[i % pin_shapes.size()].shape;
+        given[i].unit = units[i / 100 % std::size(units)];
+        const auto v = static_cast<std::int32_t>(i * 2654435761u);
+        drawn[i] = {{v, i % 3 == 0 ? -v : static_cast<std::int32_t>(i % 1000) - 500},
+                    "RLUD"[i % 4], "IOBTPUWwCEN"[i % 11], i % 5 != 0};
+    }
+    const struct {
+        bool crlf, cr_only;
+        std::string_view line_end;
+        std::int32_t length;
+    } ends[] = {{false, false, "\n", 300},
+                {true, false, "\r\n", -2147483647 - 1},
+                {false, true, "\r", 2147483647}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.length);
+        symbol sym;
+        sym.name = "chip";
+        sym.units.resize(1);
+        sym.requested = given;
+        sym.pins = drawn;
+        sym.pin_length = end.length;
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        text_sink out(file);
+        out.use_line_end(end.crlf, end.cr_only);
+        write_library(out, sym);
+        ASSERT_TRUE(out.flush());
+        std::string written(static_cast<std::size_t>(std::ftell(file)), '\0');
+        std::rewind(file);
+        ASSERT_EQ(std::fread(written.data(), 1, written.size(), file), written.size());
+        std::fclose(file);
+        std::string lines;
+        for (std::size_t i = 0; i < count; ++i)
+            lines += expected_pin_line(given[i], drawn[i], end.length, end.line_end);
+        const std::size_t first = written.find("X ");
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(written.substr(first, lines.size()), lines);
+        EXPECT_EQ(written.substr(first + lines.size(), 7), "ENDDRAW");
     }
 }
 
