@@ -7,9 +7,12 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <memory>
+#include <new>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -210,13 +213,70 @@ std::optional<bool> pin_hidden(std::string_view field) {
 
 // ---- The table
 
+// A pin number's bytes, 1 to 16 of them, as two words, each byte in one
+// of them at least: they overlap where it is shorter, and below 4 bytes
+// each is the bytes at its start, middle and end over again. Its check and
+// its hash read these, where a byte loop would wait on each byte. Forced
+// inline, as number_set::add() is: read_lines() inlines so much that the
+// compiler would call them, which costs more than their work.
+struct number_words {
+    std::uint64_t first = 0, last = 0;
+
+    [[gnu::always_inline]] explicit number_words(std::string_view text) {
+        const std::size_t n = text.size();
+        if (n >= 8) {
+            std::memcpy(&first, text.data(), 8);
+            std::memcpy(&last, text.data() + n - 8, 8);
+            return;
+        }
+        std::uint32_t low = 0, high = 0;
+        if (n >= 4) {
+            std::memcpy(&low, text.data(), 4);
+            std::memcpy(&high, text.data() + n - 4, 4);
+        } else {
+            const auto byte = [&](std::size_t i) {
+                return std::uint32_t{static_cast<unsigned char>(text[i])};
+            };
+            low = high = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16 | byte(0) << 24;
+        }
+        first = last = std::uint64_t{high} << 32 | low;
+    }
+
+    // Whether no byte is a control byte, a space or '"'. Each test finds
+    // whether any byte is below a bound, which is exact, though which
+    // bytes it marks is not. The words of a number under 8 bytes are one.
+    [[gnu::always_inline]] bool pin_number() const {
+        constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        const auto any_below = [](std::uint64_t word, std::uint64_t bound) {
+            return (word - bound * ones) & ~word & highs;
+        };
+        const auto fault = [&](std::uint64_t word) {
+            return any_below(word, 0x21) | any_below(word ^ 0x7F * ones, 1) |
+                   any_below(word ^ '"' * ones, 1);
+        };
+        if (first == last) return fault(first) == 0;
+        return (fault(first) | fault(last)) == 0;
+    }
+
+    // Mixed as splitmix64 mixes, with the length `n`: hashed a byte at a
+    // time, each multiply waited on the one before. Texts that hash alike
+    // are told apart by their bytes.
+    [[gnu::always_inline]] std::uint64_t hash(std::size_t n) const {
+        std::uint64_t h = (first ^ std::uint64_t{n} << 56) * 0xBF58476D1CE4E5B9u ^ last;
+        h = (h ^ h >> 31) * 0x94D049BB133111EBu;
+        return h ^ h >> 32;
+    }
+};
+
 // The numbers that are not counted by value, each found by a hash of its
-// text: open addressing, at most half full. The set is filled once the
-// lines that give them are read, in line order, so the first number found
-// in it already is the one given twice on the earliest line; filled in one
-// go from the hashes taken as the lines were read, it fetches the slots of
-// the numbers a few pins ahead while it places one, where a set filled line
-// by line would wait for each slot's memory.
+// text: open addressing, at most half full. A slot holds 1 + a pin in its
+// low bits and bits of the number's hash above them, which spare a visit
+// to the pin's number but for a number that is most likely the same: half
+// the memory of a slot that keeps the whole hash beside the pin, and the
+// kernel's clearing of a table's fresh pages costs more of its reading
+// than the set's lookups do. Each number is taken in a few lines after its
+// own, its slot fetched meanwhile: a set taking each at once would wait on
+// that memory at nearly every line.
 class number_set {
 public:
     struct repeat {
@@ -224,76 +284,106 @@ public:
         std::uint32_t first;  // the pin that gave it first
     };
 
-    // A number of at most 16 bytes, as every pin number is, read as two
-    // words that overlap where it is shorter, then mixed as splitmix64
-    // mixes: hashed a byte at a time, each multiply waited on the one
-    // before. Texts that hash alike are told apart by their bytes.
-    static std::uint32_t hash(std::string_view text) {
-        const std::size_t n = text.size();
-        std::uint64_t first = 0, last = 0;
-        if (n >= 8) {
-            std::memcpy(&first, text.data(), 8);
-            std::memcpy(&last, text.data() + n - 8, 8);
-        } else if (n >= 4) {
-            std::uint32_t low = 0, high = 0;
-            std::memcpy(&low, text.data(), 4);
-            std::memcpy(&high, text.data() + n - 4, 4);
-            first = low;
-            last = high;
-        } else if (n > 0) {
-            const auto byte = [&](std::size_t i) {
-                return std::uint64_t{static_cast<unsigned char>(text[i])};
-            };
-            first = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
-        }
-        std::uint64_t h = (first ^ n << 56) * 0xBF58476D1CE4E5B9u ^ last;
-        h = (h ^ h >> 31) * 0x94D049BB133111EBu;
-        return static_cast<std::uint32_t>(h ^ h >> 32);
+    // For a table of at most `pins` pins, `lines` of which were counted.
+    // Its memory is taken at the first number, for the lines left, as a
+    // table whose first number goes by its text mostly numbers every pin so.
+    number_set(std::size_t pins, std::size_t lines)
+        : pin_bits_(static_cast<std::uint32_t>(std::bit_ceil(pins + 1) - 1)), lines_(lines) {}
+
+    // Takes in `pin`, the hash of whose number is `h`, after the pins
+    // given before it, in the order given. The first of them to give a
+    // number again, found as this one is given or by flush(); none is taken
+    // in after it.
+    [[gnu::always_inline]] std::optional<repeat> add(std::uint32_t pin, std::uint64_t h,
+                                                     const large_vector<pin_request>& pins) {
+        if (room_ == 0) grow(pins, pin);
+        --room_;
+        std::uint64_t& next = pending_[added_++ % ahead];
+        const std::uint64_t oldest = next;
+        // Where it goes above, its slot below.
+        next = (h & ~std::uint64_t{pin_bits_}) | (pin + 1);
+        // Only a hint, which no standard call gives.
+        __builtin_prefetch(&slots_[(h >> 32) & mask_], 1);
+        if (added_ > ahead)
+            if (const std::optional<std::uint32_t> first = insert(oldest, pins)) {
+                added_ = 0;
+                return repeat{pin_of(static_cast<std::uint32_t>(oldest)), *first};
+            }
+        return std::nullopt;
     }
 
-    // The first of `order` whose number one before it has, as a repeat;
-    // `hashes` holds the hash of each one's number.
-    static std::optional<repeat> first_repeat(std::span<const std::uint32_t> order,
-                                              std::span<const std::uint32_t> hashes,
-                                              const large_vector<pin_request>& pins) {
-        number_set set(order.size());
-        constexpr std::size_t ahead = 16;
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (i + ahead < order.size())
-                __builtin_prefetch(&set.slots_[hashes[i + ahead] & set.mask_], 1);
-            if (const std::optional<std::uint32_t> first = set.insert(order[i], hashes[i], pins))
-                return repeat{order[i], *first};
+    // Takes in the pins given and not yet taken in.
+    std::optional<repeat> flush(const large_vector<pin_request>& pins) {
+        for (std::size_t i = added_ > ahead ? added_ - ahead : 0; i < added_; ++i) {
+            const std::uint64_t next = pending_[i % ahead];
+            if (const std::optional<std::uint32_t> first = insert(next, pins)) {
+                added_ = 0;
+                return repeat{pin_of(static_cast<std::uint32_t>(next)), *first};
+            }
         }
+        added_ = 0;
         return std::nullopt;
     }
 
 private:
-    explicit number_set(std::size_t count) {
-        const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, 2 * count));
-        reserve_large(slots_, size);
-        slots_.assign(size, 0);
-        mask_ = size - 1;
-    }
+    static constexpr std::size_t ahead = 16;
 
-    // The pin that already has `pin`'s number, its hash `h`, or nothing
-    // after taking it in.
-    std::optional<std::uint32_t> insert(std::uint32_t pin, std::uint32_t h,
-                                        const large_vector<pin_request>& pins) {
-        for (std::size_t at = h;; ++at) {
-            std::uint64_t& slot = slots_[at & mask_];
+    std::uint32_t pin_of(std::uint32_t slot) const { return (slot & pin_bits_) - 1; }
+
+    // The pin that already has the number of the pin `given` names, or
+    // nothing after taking it in.
+    [[gnu::always_inline]] std::optional<std::uint32_t> insert(
+        std::uint64_t given, const large_vector<pin_request>& pins) {
+        const auto taken = static_cast<std::uint32_t>(given);
+        for (std::size_t at = given >> 32;; ++at) {
+            std::uint32_t& slot = slots_[at & mask_];
             if (slot == 0) {
-                slot = std::uint64_t{h} << 32 | (pin + 1u);
+                slot = taken;
                 return std::nullopt;
             }
-            // The hash kept in the slot spares a visit to the pin's number
-            // but for a number that is most likely the same.
-            const auto known = static_cast<std::uint32_t>(slot) - 1;
-            if (slot >> 32 == h && pins[known].number == pins[pin].number) return known;
+            if (((slot ^ taken) & ~pin_bits_) == 0 &&
+                pins[pin_of(slot)].number == pins[pin_of(taken)].number)
+                return pin_of(slot);
         }
     }
 
-    std::vector<std::uint64_t> slots_;  // its number's hash, then 1 + a pin; 0 for none
-    std::size_t mask_ = 0;
+    // Slots for the lines left from `pin` on at first, then twice as many,
+    // for a table with more lines of pins than it counted: ones that begin
+    // with white space.
+    void grow(const large_vector<pin_request>& pins, std::uint32_t pin) {
+        const std::size_t old_size = slots_ ? mask_ + 1 : 0;
+        const std::size_t left = lines_ > pin ? lines_ - pin : 0;
+        const std::size_t size =
+            std::max(2 * old_size, std::bit_ceil(std::max<std::size_t>(16, 2 * left)));
+        const block old = std::move(slots_);
+        // From calloc, which need not clear pages fresh from the system.
+        slots_.reset(static_cast<std::uint32_t*>(std::calloc(size, sizeof(std::uint32_t))));
+        if (!slots_) throw std::bad_alloc();
+        fault_in_large(slots_.get(), size * sizeof(std::uint32_t));
+        mask_ = size - 1;
+        room_ = size / 2 - old_size / 2;
+        for (std::size_t i = 0; i < old_size; ++i) {
+            const std::uint32_t slot = old[i];
+            if (slot == 0) continue;
+            const std::string_view number = pins[pin_of(slot)].number;
+            std::size_t at = number_words(number).hash(number.size()) >> 32;
+            while (slots_[at & mask_] != 0) ++at;
+            slots_[at & mask_] = slot;
+        }
+    }
+
+    struct free_block {
+        void operator()(std::uint32_t* slots) const { std::free(slots); }
+    };
+    using block = std::unique_ptr<std::uint32_t[], free_block>;
+    block slots_;             // 0 for none
+    std::size_t mask_ = 0;    // the slots' count - 1
+    std::uint32_t pin_bits_;  // the bits of a slot that hold 1 + its pin
+    std::size_t lines_;
+    std::size_t room_ = 0;  // the numbers it takes before it grows
+    // The last ones given, from added_ % ahead on, as they will be found.
+    std::array<std::uint64_t, ahead> pending_{};
+    std::size_t added_ = 0;
 };
 
 // Everything known of the table while its lines are read. Pins are kept in
@@ -308,9 +398,10 @@ struct table_reader {
     // A number's value beyond the line count can never be a pin of a table
     // numbered 1..N, but must still be caught when given twice; such numbers
     // and the text ones are compared by their text.
-    std::vector<std::uint32_t> by_value;      // 1 + the pin of each decimal up to line_count
-    std::vector<std::uint32_t> others;        // the pins of the other numbers, in line order
-    std::vector<std::uint32_t> other_hashes;  // number_set::hash of each one's number
+    std::vector<std::uint32_t> by_value;  // 1 + the pin of each decimal up to `counted`
+    std::size_t counted = 0;              // line_count once by_value is taken, else 0
+    number_set by_text;                   // the other numbers
+    std::vector<std::uint32_t> others;    // the pins of the larger decimals, in line order
     bool all_decimal = true;
     std::unordered_map<std::string_view, std::uint16_t> unit_of;
     std::size_t longest = 4;
@@ -333,35 +424,56 @@ struct table_reader {
     std::optional<failure> take_unit(std::string_view text, pin_request& pin);
     std::optional<failure> take_alternate(std::string_view text);
     std::optional<failure> take_alternates(std::string_view text);
+    [[gnu::always_inline]] std::optional<failure> take_by_text(std::string_view text,
+                                                               std::uint64_t value,
+                                                               std::uint32_t pin);
+    void start_counting();
     failure given_twice(std::uint32_t pin, std::uint32_t first) const;
-    std::optional<failure> first_refusal(std::optional<failure> refused) const;
+    std::optional<failure> first_refusal(std::optional<failure> refused);
     std::optional<failure> read_lines(std::string_view text);
     std::optional<failure> finish();
 };
 
 inline std::optional<failure> table_reader::take_number(std::string_view text, std::uint32_t pin) {
-    // A decimal of up to 16 digits is a pin number; only other text needs
-    // the check.
     const std::uint64_t value = text.size() > 16 ? 0 : decimal_value(text);
-    if (value == 0 && !is_pin_number(text)) return refuse("not a pin number: " + quoted(text));
-    if (value == 0) all_decimal = false;
-    // These are held to each other once the lines are read, or a line
-    // refused: see first_refusal().
-    if (value == 0 || value > line_count) {
-        // A table whose first number goes by its text mostly numbers its
-        // pins so: room for every line at once, not grown to that size.
-        if (pin == 0) {
-            reserve_large(others, line_count);
-            reserve_large(other_hashes, line_count);
-        }
-        others.push_back(pin);
-        other_hashes.push_back(number_set::hash(text));
-        return std::nullopt;
+    // One compare for a number counted by value, as nearly every decimal is
+    // (0 wraps round).
+    if (value - 1 >= counted) {
+        if (value == 0 || value > line_count) return take_by_text(text, value, pin);
+        start_counting();
     }
     std::uint32_t& first = by_value[static_cast<std::size_t>(value)];
     if (first != 0) return given_twice(pin, first - 1);
     first = pin + 1;
     return std::nullopt;
+}
+
+// A number that goes by its text, of the decimal `value`, 0 for none.
+inline std::optional<failure> table_reader::take_by_text(std::string_view text, std::uint64_t value,
+                                                         std::uint32_t pin) {
+    // A decimal of up to 16 digits is a pin number; only other text needs
+    // the check.
+    if (text.empty() || text.size() > 16) return refuse("not a pin number: " + quoted(text));
+    const number_words words(text);
+    if (value == 0 && !words.pin_number()) return refuse("not a pin number: " + quoted(text));
+    if (value == 0) all_decimal = false;
+    const std::uint64_t h = words.hash(text.size());
+    if (const std::optional<number_set::repeat> repeat = by_text.add(pin, h, list.pins))
+        return given_twice(repeat->pin, repeat->first);
+    // Only a table numbered all in decimal is put in number order.
+    if (value != 0 && all_decimal) {
+        if (pin == 0) reserve_large(others, line_count);
+        others.push_back(pin);
+    }
+    return std::nullopt;
+}
+
+// Takes by_value at the first number counted by value: a table of text
+// numbers mostly has none.
+void table_reader::start_counting() {
+    reserve_large(by_value, line_count + 1);
+    by_value.assign(line_count + 1, 0);
+    counted = line_count;
 }
 
 failure table_reader::given_twice(std::uint32_t pin, std::uint32_t first) const {
@@ -371,10 +483,10 @@ failure table_reader::given_twice(std::uint32_t pin, std::uint32_t first) const 
 }
 
 // The refusal of a table whose lines were read up to `refused`, or to the
-// end when nothing refused them: a number not counted by value given twice
-// on the way comes first.
-std::optional<failure> table_reader::first_refusal(std::optional<failure> refused) const {
-    if (const auto repeat = number_set::first_repeat(others, other_hashes, list.pins))
+// end when nothing refused them: a number not yet taken in by_text that
+// was given twice on the way comes first.
+std::optional<failure> table_reader::first_refusal(std::optional<failure> refused) {
+    if (const std::optional<number_set::repeat> repeat = by_text.flush(list.pins))
         return given_twice(repeat->pin, repeat->first);
     return refused;
 }
@@ -641,12 +753,7 @@ std::optional<failure> table_reader::read_lines(std::string_view text) {
 }  // namespace
 
 bool is_pin_number(std::string_view text) {
-    if (text.empty() || text.size() > 16) return false;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= ' ' || byte == 0x7F || c == '"') return false;
-    }
-    return true;
+    return !text.empty() && text.size() <= 16 && number_words(text).pin_number();
 }
 
 std::uint64_t decimal_value(std::string_view number) {
@@ -667,10 +774,11 @@ std::optional<failure> parse_pin_table(std::string_view file, bool by_function, 
     // table numbered 1..N. The count leaves out lines that begin with white
     // space, whose numbers then go by their text, to the same order.
     const std::size_t line_count = count_pin_lines(text);
-    table_reader table{file, by_function, list, line_count, {}, {}, {},
-                       {},   true,        {},   4,          0,  {}, pin_shape::line};
-    reserve_large(table.by_value, table.line_count + 1);
-    table.by_value.assign(table.line_count + 1, 0);
+    // A line of a pin holds a number and a separator at least.
+    number_set by_text(text.size() / 2 + 1, line_count);
+    table_reader table{
+        file, by_function, list, line_count,     {}, {}, 0, std::move(by_text), {}, true, {},
+        4,    0,           {},   pin_shape::line};
     reserve_large(list.pins, table.line_count);
     reserve_large(list.lines, table.line_count);
     if (std::optional<failure> refused = table.first_refusal(table.read_lines(text)))

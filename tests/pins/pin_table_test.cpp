@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -411,6 +412,88 @@ TEST(usual_columns, are_read_as_the_same_columns_in_another_order) {
         const std::vector<std::string> usual = read("number,name,type", lines, {0, 1, 2});
         EXPECT_EQ(usual, read("type,number,name", lines, {2, 0, 1})) << lines[0][0];
         EXPECT_EQ(usual, read("name,type,number", lines, {1, 2, 0})) << lines[0][0];
+    }
+}
+
+// The byte loop is_pin_number() reads words for.
+bool pin_number_by_bytes(std::string_view text) {
+    if (text.empty() || text.size() > 16) return false;
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= ' ' || byte == 0x7F || c == '"';
+    });
+}
+
+// Every byte at every place of every length, then random texts of the bytes
+// at the bounds of what a number may hold, several of them together.
+TEST(pin_numbers, are_checked_as_the_byte_loop_checks_them) {
+    for (std::size_t size = 0; size <= 17; ++size)
+        for (std::size_t at = 0; at < std::max<std::size_t>(size, 1); ++at)
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string text(size, 'A');
+                if (size > 0) text[at] = static_cast<char>(byte);
+                ASSERT_EQ(is_pin_number(text), pin_number_by_bytes(text))
+                    << size << " bytes, " << byte << " at " << at;
+            }
+    const std::string bounds = "\x01\x1f\x20\x21\x22\x23\x7e\x7f\x80\xa0\xff" "A0"s;
+    std::mt19937 random(27);
+    for (int i = 0; i < 100000; ++i) {
+        std::string text(random() % 18, 'A');
+        for (char& c : text) c = bounds[random() % bounds.size()];
+        ASSERT_EQ(is_pin_number(text), pin_number_by_bytes(text)) << ::testing::PrintToString(text);
+    }
+}
+
+// Tables of numbers given twice at random among text ones of every length
+// and case, decimal ones counted by value and beyond, with leading zeros,
+// on lines indented past the count of lines that begin with a number, and
+// now and then a line refused for its type: the first line at fault, held
+// to what a map of the numbers seen line by line finds.
+TEST(numbers_given_twice, are_found_at_the_line_a_map_finds_them) {
+    std::mt19937 random(1027);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const std::string letters = "AaBbZz09_-+.";
+    for (int table = 0; table < 400; ++table) {
+        const std::size_t count = 1 + pick(table % 10 == 0 ? 3000 : 200);
+        std::vector<std::string> numbers;
+        std::string text = "number,name,type\n";
+        std::map<std::string, std::size_t> first_on;
+        std::string expected;  // "LINE: REASON" of the first line at fault
+        for (std::size_t line = 2; line < count + 2; ++line) {
+            std::string number;
+            const std::size_t kind = pick(8);
+            if (kind == 0 && !numbers.empty())
+                number = numbers[pick(numbers.size())];
+            else if (kind == 1)
+                number = std::to_string(1 + pick(count + 2));
+            else if (kind == 2)
+                number = std::string(1 + pick(2), '0') + std::to_string(pick(count));
+            else if (kind == 3)
+                number = std::to_string(100000 + pick(1000000000));
+            else {
+                const std::size_t size = 1 + pick(16);
+                while (number.size() < size) number += letters[pick(letters.size())];
+            }
+            numbers.push_back(number);
+            const bool refused_type = pick(400) == 0;
+            text += std::string(pick(3) == 0 ? 1 + pick(2) : 0, ' ') + number + ",a" +
+                    (refused_type ? ",zz\n" : "\n");
+            if (!expected.empty()) continue;
+            const auto [at, added] = first_on.emplace(number, line);
+            if (!added)
+                expected = std::to_string(line) + ": pin number " + number +
+                           " given twice (first on line " + std::to_string(at->second) + ")";
+            else if (refused_type)
+                expected = std::to_string(line) + ": unknown pin type \"zz\"";
+        }
+        pin_list list;
+        list.table = text;
+        const std::optional<failure> refused = parse_pin_table("t.csv", false, list);
+        const std::string seen = refused ? std::to_string(refused->line) + ": " + refused->reason : "";
+        ASSERT_EQ(seen, expected) << text;
+        if (!refused) {
+            EXPECT_EQ(list.pins.size(), count);
+        }
     }
 }
 
