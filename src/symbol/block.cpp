@@ -843,6 +843,7 @@ void arrange(symbol& sym, const symbol_request& request, unit_drawer& drawer) {
     for (std::size_t k = 0; k < units; ++k) {
         const std::uint32_t first = starts[k], count = starts[k + 1] - starts[k];
         if (in_units) {
+            reserve_large(one_unit, count);
             one_unit.resize(count);
             std::iota(one_unit.begin(), one_unit.end(), first);
         }
