@@ -154,6 +154,20 @@ pins_in_order::pins_in_order(std::string_view device, symbol_layout layout,
     request = {device, layout, pins, auto_types, static_cast<std::int64_t>(longest)};
 }
 
+std::vector<std::string> what_is_read(std::string table) {
+    pin_list list;
+    list.table = std::move(table);
+    const std::optional<failure> refused = parse_pin_table("t.csv", false, list);
+    std::vector<std::string> seen;
+    if (refused) seen.push_back(std::to_string(refused->line) + ": " + refused->reason);
+    for (std::size_t i = 0; !refused && i < list.pins.size(); ++i) {
+        const pin_request& pin = list.pins[i];
+        seen.push_back(std::to_string(list.lines[i]) + ": " + std::string(pin.number) + " " +
+                       std::string(pin.name) + " " + std::to_string(pin.type));
+    }
+    return seen;
+}
+
 void draw(std::string_view table, drawn_table& drawn) {
     drawn.list.table = std::string(table);
     ASSERT_FALSE(parse_pin_table("t.csv", true, drawn.list));

@@ -54,6 +54,11 @@ struct drawn_table {
 
 void draw(std::string_view table, drawn_table& drawn);
 
+// What reading a table gives, a line of text each: the refusal with its
+// line, or each pin's line, number, name and type, so that two ways of
+// reading can be held to each other.
+std::vector<std::string> what_is_read(std::string table);
+
 struct run_result {
     int status = -1;  // 128 + the signal for a run a signal ended
     std::string out;

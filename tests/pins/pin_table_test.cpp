@@ -394,19 +394,10 @@ TEST(usual_columns, are_read_as_the_same_columns_in_another_order) {
     };
     const auto read = [](const std::string& header, const std::vector<line>& lines,
                          std::array<int, 3> order) {
-        pin_list list;
-        list.table = header + "\n";
+        std::string table = header + "\n";
         for (const line& fields : lines)
-            list.table += fields[order[0]] + "," + fields[order[1]] + "," + fields[order[2]] + "\n";
-        const std::optional<failure> refused = parse_pin_table("t.csv", false, list);
-        std::vector<std::string> seen;
-        if (refused) seen.push_back(std::to_string(refused->line) + ": " + refused->reason);
-        for (std::size_t i = 0; !refused && i < list.pins.size(); ++i) {
-            const pin_request& pin = list.pins[i];
-            seen.push_back(std::to_string(list.lines[i]) + ": " + std::string(pin.number) + " " +
-                           std::string(pin.name) + " " + std::to_string(pin.type));
-        }
-        return seen;
+            table += fields[order[0]] + "," + fields[order[1]] + "," + fields[order[2]] + "\n";
+        return testing::what_is_read(std::move(table));
     };
     for (const std::vector<line>& lines : tables) {
         const std::vector<std::string> usual = read("number,name,type", lines, {0, 1, 2});

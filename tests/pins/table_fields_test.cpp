@@ -8,6 +8,7 @@
 
 #include "pins/pin_table.h"
 #include "pins/table_fields.h"
+#include "support.h"
 
 namespace pinwright {
 namespace {
@@ -68,19 +69,7 @@ TEST(splitting_a_common_line, leaves_a_line_near_the_tables_end_to_the_general_s
 // and its end, read as they are and with a byte that is not UTF-8 in a
 // comment, which sends every line to split(), to be checked on its own.
 TEST(reading_common_lines, gives_what_the_general_split_gives) {
-    const auto read = [](const std::string& table) {
-        pin_list list;
-        list.table = table;
-        const std::optional<failure> refused = parse_pin_table("t.csv", false, list);
-        std::vector<std::string> seen;
-        if (refused) seen.push_back(std::to_string(refused->line) + ": " + refused->reason);
-        for (std::size_t i = 0; !refused && i < list.pins.size(); ++i) {
-            const pin_request& pin = list.pins[i];
-            seen.push_back(std::to_string(list.lines[i]) + ": " + std::string(pin.number) + " " +
-                           std::string(pin.name) + " " + std::to_string(pin.type));
-        }
-        return seen;
-    };
+
     std::mt19937 random(10);
     const std::vector<std::string> names = {"a", "B", "PA10", "GND_1", "x\"y", "", "\"a,b\"", " c"};
     const std::vector<std::string> types = {"input", "W", "", "open_collector", "\"W\"", "output "};
@@ -97,8 +86,8 @@ TEST(reading_common_lines, gives_what_the_general_split_gives) {
             if (random() % 10 == 0) text.insert(random() % (text.size() + 1), odd[random() % odd.size()]);
             table += text + (random() % 5 == 0 ? "\r\n" : "\n");
         }
-        const std::vector<std::string> seen = read(table + "# x\n");
-        EXPECT_EQ(seen, read(table + "# \xff\n")) << ::testing::PrintToString(table);
+        const std::vector<std::string> seen = testing::what_is_read(table + "# x\n");
+        EXPECT_EQ(seen, testing::what_is_read(table + "# \xff\n")) << ::testing::PrintToString(table);
         pins += seen.size() > 1 ? seen.size() : 0;
     }
     // Some tables are refused; most lines are read.
