@@ -87,9 +87,53 @@ inline std::size_t find_byte(std::string_view text, std::size_t from, char c) {
     return at;
 }
 
+// A text of 1 to 16 bytes as two words, every byte of which is one of its
+// own: its first and last eight, overlapping where it is shorter; under 8
+// bytes its first and last four, in one word given twice; under 4 its
+// bytes 0, n/2, n-1 and 0 again, in the same way. With its length they tell
+// the text from every other, and a test of every byte of them tests each of
+// its bytes: two loads, where a byte loop would wait on each byte. A longer
+// text gives its first and last eight.
+struct text_words {
+    std::uint64_t first = 0, last = 0;
+};
+
+constexpr text_words words_of(std::string_view text) {
+    const std::size_t n = text.size();
+    const auto load = [&](std::size_t at, std::size_t width) {
+        std::uint64_t word = 0;
+        if (std::is_constant_evaluated()) {
+            for (std::size_t i = 0; i < width; ++i) {
+                const std::size_t byte =
+                    std::endian::native == std::endian::little ? i : width - 1 - i;
+                word |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << 8 * byte;
+            }
+        } else if (width == 8) {
+            std::memcpy(&word, text.data() + at, 8);
+        } else {
+            std::uint32_t half;
+            std::memcpy(&half, text.data() + at, 4);
+            word = half;
+        }
+        return word;
+    };
+    if (n >= 8) return {load(0, 8), load(n - 8, 8)};
+    std::uint64_t low = 0, high = 0;
+    if (n >= 4) {
+        low = load(0, 4);
+        high = load(n - 4, 4);
+    } else {
+        const auto byte = [&](std::size_t i) {
+            return std::uint64_t{static_cast<unsigned char>(text[i])};
+        };
+        low = high = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16 | byte(0) << 24;
+    }
+    const std::uint64_t word = high << 32 | low;
+    return {word, word};
+}
+
 // Whether every byte of `text` is printable ASCII other than the space,
-// 0x21 to 0x7E, as most names' are: by words, two that overlap for a text
-// of 4 to 16 bytes, as put_text() copies it, where a byte loop would wait
+// 0x21 to 0x7E, as most names' are: by words, where a byte loop would wait
 // on each byte.
 inline bool is_graphic_ascii(std::string_view text) {
     // A byte below 0x21 borrows into its high bit when 0x21 is taken from
@@ -98,26 +142,15 @@ inline bool is_graphic_ascii(std::string_view text) {
         constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
         return ((((word - 0x21 * ones) & ~word) | (word + ones) | word) & highs) == 0;
     };
-    const auto word_at = [&](std::size_t at) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        return word;
-    };
     const std::size_t n = text.size();
-    if (n < 4) {
-        for (char c : text)
-            if (static_cast<unsigned char>(c) - 0x21u >= 0x5Eu) return false;
-        return true;
-    }
-    if (n < 8) {
-        std::uint32_t first, last;
-        std::memcpy(&first, text.data(), sizeof first);
-        std::memcpy(&last, text.data() + n - 4, sizeof last);
-        return graphic(std::uint64_t{first} << 32 | last);
+    if (n == 0) return true;
+    if (n <= 16) {
+        const text_words words = words_of(text);
+        return graphic(words.first) && (n < 8 || graphic(words.last));  // one word under 8
     }
     for (std::size_t at = 0; n - at > 8; at += 8)
-        if (!graphic(word_at(at))) return false;
-    return graphic(word_at(n - 8));
+        if (!graphic(words_of(text.substr(at, 8)).first)) return false;
+    return graphic(words_of(text).last);
 }
 
 // The library format splits its lines at these bytes and cannot escape them.

@@ -38,8 +38,9 @@ public:
                 folds[at] = is_ascii_letter(word[at]) ? 0x20 : 0;
             const std::string_view fold(folds.data(), word.size());
             entry& e = entries_[i];
-            e.fold = {ends(fold, 0), ends(fold, 1)};
-            e.folded = {ends(word, 0) | e.fold[0], ends(word, 1) | e.fold[1]};
+            e.fold = words_of(fold);
+            const text_words own = words_of(word);
+            e.folded = {own.first | e.fold.first, own.last | e.fold.last};
         }
     }
 
@@ -48,10 +49,12 @@ public:
         if (text.empty() || text.size() > longest) return std::nullopt;
         const std::size_t slot = slots_[key(text)];
         if (slot == 0) return std::nullopt;
+        // One compare of each word tells the word, as no byte loop does;
+        // under 8 bytes the two are one.
         const entry& e = entries_[slot - 1];
-        if ((ends(text, 0) | e.fold[0]) != e.folded[0] ||
-            (ends(text, 1) | e.fold[1]) != e.folded[1])
-            return std::nullopt;
+        const text_words words = words_of(text);
+        if ((words.first | e.fold.first) != e.folded.first) return std::nullopt;
+        if (text.size() >= 8 && (words.last | e.fold.last) != e.folded.last) return std::nullopt;
         return slot - 1;
     }
 
@@ -65,46 +68,9 @@ private:
         return (word.size() - 1) * 32 + (static_cast<unsigned char>(word[0]) & 31u);
     }
 
-    // The bytes of `text` as two words, `half` 0 the first and 1 the last
-    // of what the two cover between them, overlapping where it is shorter
-    // than 16 bytes, as put_text() copies it: one compare of each tells
-    // a word, which no byte loop does as fast.
-    static constexpr std::uint64_t ends(std::string_view text, int half) {
-        const std::size_t n = text.size();
-        const std::size_t width = n >= 8 ? 8 : n >= 4 ? 4 : 0;
-        if (width == 0) {  // n/2 and n-1 with 0: each byte of 1 to 3
-            const std::size_t at = half == 0 ? 0 : n / 2;
-            const std::size_t other = half == 0 ? n - 1 : n / 2;
-            return byte(text, at) | byte(text, other) << 8;
-        }
-        const std::size_t at = half == 0 ? 0 : n - width;
-        if (!std::is_constant_evaluated()) {
-            std::uint64_t word = 0;
-            if (width == 8) {
-                std::memcpy(&word, text.data() + at, 8);
-            } else {
-                std::uint32_t half_word;
-                std::memcpy(&half_word, text.data() + at, 4);
-                word = half_word;
-            }
-            return word;
-        }
-        std::uint64_t word = 0;
-        for (std::size_t i = 0; i < width; ++i) {
-            const std::size_t shift =
-                std::endian::native == std::endian::little ? i : width - 1 - i;
-            word |= byte(text, at + i) << 8 * shift;
-        }
-        return word;
-    }
-
-    static constexpr std::uint64_t byte(std::string_view text, std::size_t at) {
-        return static_cast<unsigned char>(text[at]);
-    }
-
     struct entry {
-        std::array<std::uint64_t, 2> folded{};  // the word's ends, letters with 0x20 set
-        std::array<std::uint64_t, 2> fold{};    // 0x20 in each letter's byte
+        text_words folded;  // the word's words, letters with 0x20 set
+        text_words fold;    // 0x20 in each letter's byte
     };
     std::array<entry, N> entries_{};
     std::array<std::uint8_t, longest * 32> slots_{};  // 1 + a word's place, 0 for none

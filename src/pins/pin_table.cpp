@@ -213,33 +213,17 @@ std::optional<bool> pin_hidden(std::string_view field) {
 
 // ---- The table
 
-// A pin number's bytes, 1 to 16 of them, as two words, each byte in one
-// of them at least: they overlap where it is shorter, and below 4 bytes
-// each is the bytes at its start, middle and end over again. Its check and
-// its hash read these, where a byte loop would wait on each byte. Forced
-// inline, as number_set::add() is: read_lines() inlines so much that the
-// compiler would call them, which costs more than their work.
+// A pin number's bytes, 1 to 16 of them, as words_of() gives them: its
+// check and its hash read these. Forced inline, as number_set::add() is:
+// read_lines() inlines so much that the compiler would call them, which
+// costs more than their work.
 struct number_words {
     std::uint64_t first = 0, last = 0;
 
     [[gnu::always_inline]] explicit number_words(std::string_view text) {
-        const std::size_t n = text.size();
-        if (n >= 8) {
-            std::memcpy(&first, text.data(), 8);
-            std::memcpy(&last, text.data() + n - 8, 8);
-            return;
-        }
-        std::uint32_t low = 0, high = 0;
-        if (n >= 4) {
-            std::memcpy(&low, text.data(), 4);
-            std::memcpy(&high, text.data() + n - 4, 4);
-        } else {
-            const auto byte = [&](std::size_t i) {
-                return std::uint32_t{static_cast<unsigned char>(text[i])};
-            };
-            low = high = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16 | byte(0) << 24;
-        }
-        first = last = std::uint64_t{high} << 32 | low;
+        const text_words words = words_of(text);
+        first = words.first;
+        last = words.last;
     }
 
     // Whether no byte is a control byte, a space or '"'. Each test finds
