@@ -551,16 +551,48 @@ void fill_row(std::span<const entry> on_edge, std::vector<std::uint32_t>& row) {
 // more pins.
 std::size_t places(std::size_t pins) { return pins + (pins >= 2 ? 1 : 0); }
 
+// The entries of the run's group that are shared, in its order: by number,
+// then by the names' groups in full where that ties, then by pin.
+void order_cut_group(unit_pins& unit, const run& r, const symbol_request& request) {
+    large_vector<std::uint32_t>& order = unit.cut_group;
+    order.clear();
+    for (std::uint32_t i = 0; i < unit.entries.size(); ++i)
+        if (const entry& e = unit.entries[i]; e.where == place::shared && e.group == r.group)
+            order.push_back(i);
+    sort_by_key(order, unit.cut_spare, [&](std::uint32_t i) { return unit.entries[i].number; });
+    const auto in_full = [&](std::uint32_t a, std::uint32_t b) {
+        const int c = in_group_order(unit.entries[a], unit.entries[b], request);
+        return c != 0 ? c < 0 : a < b;
+    };
+    for (std::size_t begin = 0; begin < order.size();) {
+        std::size_t end = begin + 1;
+        bool full = unit.entries[order[begin]].more;
+        for (; end < order.size() &&
+               unit.entries[order[end]].number == unit.entries[order[begin]].number;
+             ++end)
+            full = full || unit.entries[order[end]].more;
+        if (full && end - begin > 1) std::sort(order.begin() + begin, order.begin() + end, in_full);
+        begin = end;
+    }
+}
+
 // Where the shared pins, in order, are cut: those before go to the first
 // side. Groups stay whole, but for one larger than half of all the side
-// places, which is cut where its pins' names change. The edges come out
-// nearest in places; a tie gives the second side the more.
-std::size_t cut(std::span<const run> runs, const unit_pins& unit, std::size_t first,
-                std::size_t second, const symbol_request& request) {
+// places, `split`, which is cut where its pins' names change: only its pins
+// are put in order for it (unit.cut_group). The edges come out nearest in
+// places; a tie gives the second side the more.
+struct cut_place {
+    std::size_t at;
+    const run* split;  // or none
+};
+
+cut_place cut(std::span<const run> runs, unit_pins& unit, std::size_t first, std::size_t second,
+              const symbol_request& request) {
     std::size_t total = first + second;
     for (const run& r : runs) total += places(r.size());
     std::size_t before = 0, after = total - first - second;
     std::size_t best = 0, best_gap = SIZE_MAX;
+    const run* split = nullptr;
     const auto consider = [&](std::size_t at, std::size_t a, std::size_t b) {
         const std::size_t gap_between = a > b ? a - b : b - a;
         if (gap_between < best_gap) best = at, best_gap = gap_between;
@@ -569,6 +601,8 @@ std::size_t cut(std::span<const run> runs, const unit_pins& unit, std::size_t fi
         after -= places(r.size());
         consider(r.begin, first + before, second + after + places(r.size()));
         if (2 * r.size() > total) {
+            split = &r;
+            order_cut_group(unit, r, request);
             const std::span<const std::uint32_t> order = unit.cut_group;
             for (std::size_t m = 1; m < r.size(); ++m)
                 if (in_group_order(unit.entries[order[m - 1]], unit.entries[order[m]], request) !=
@@ -579,7 +613,7 @@ std::size_t cut(std::span<const run> runs, const unit_pins& unit, std::size_t fi
         before += places(r.size());
     }
     consider(runs.empty() ? 0 : runs.back().end, first + before, second);
-    return best;
+    return {best, split};
 }
 
 // What the sharing goes by, in one pass over the unit: the places the
@@ -604,31 +638,6 @@ own_edges count_edges(unit_pins& unit) {
         }
     }
     return count;
-}
-
-// The entries of the run's group that are shared, in its order: by number,
-// then by the names' groups in full where that ties, then by pin.
-void order_cut_group(unit_pins& unit, const run& r, const symbol_request& request) {
-    large_vector<std::uint32_t>& order = unit.cut_group;
-    order.clear();
-    for (std::uint32_t i = 0; i < unit.entries.size(); ++i)
-        if (const entry& e = unit.entries[i]; e.where == place::shared && e.group == r.group)
-            order.push_back(i);
-    sort_by_key(order, unit.cut_spare, [&](std::uint32_t i) { return unit.entries[i].number; });
-    const auto in_full = [&](std::uint32_t a, std::uint32_t b) {
-        const int c = in_group_order(unit.entries[a], unit.entries[b], request);
-        return c != 0 ? c < 0 : a < b;
-    };
-    for (std::size_t begin = 0; begin < order.size();) {
-        std::size_t end = begin + 1;
-        bool full = unit.entries[order[begin]].more;
-        for (; end < order.size() &&
-               unit.entries[order[end]].number == unit.entries[order[begin]].number;
-             ++end)
-            full = full || unit.entries[order[end]].more;
-        if (full && end - begin > 1) std::sort(order.begin() + begin, order.begin() + end, in_full);
-        begin = end;
-    }
 }
 
 // The shared pins go to the left and right edges by group: every port to
@@ -667,26 +676,23 @@ void share(unit_pins& unit, const symbol_request& request) {
     const std::span<const run> rest = std::span<const run>(runs).subspan(ports);
     const bool banks_left =
         !rest.empty() && groups.all[rest[0].group].first.kind == group_kind::bank;
-    const std::size_t first_own = banks_left ? left : right, second_own = banks_left ? right : left;
-    // Only a group larger than half of all the places may be cut, and
-    // only its pins need their order for it.
-    std::size_t total = left + right;
-    for (const run& r : rest) total += places(r.size());
-    const auto split =
-        std::find_if(rest.begin(), rest.end(), [&](const run& r) { return 2 * r.size() > total; });
-    if (split != rest.end()) order_cut_group(unit, *split, request);
-    const std::size_t at = cut(rest, unit, first_own, second_own, request);
+    const cut_place cut_at =
+        cut(rest, unit, banks_left ? left : right, banks_left ? right : left, request);
+    const std::size_t at = cut_at.at;
+    const run* const split = cut_at.split;
     const place first = banks_left ? place::left : place::right;
     const place second = banks_left ? place::right : place::left;
     const auto side = [&](std::size_t k) {
         return k < from ? place::right : k < at ? first : second;
     };
     // A group goes whole to the side of its first place, but for the one cut.
+    // The counts of shared pins are done with: their block now holds where
+    // each group begins.
     std::vector<std::uint32_t>& begin_of = unit.shared;
     for (const run& r : runs) begin_of[r.group] = static_cast<std::uint32_t>(r.begin);
     for (entry& e : unit.entries)
         if (e.where == place::shared) e.where = side(begin_of[e.group]);
-    if (split != rest.end())
+    if (split)
         for (std::size_t m = 0; m < unit.cut_group.size(); ++m)
             unit.entries[unit.cut_group[m]].where = side(split->begin + m);
 }
